@@ -1,0 +1,51 @@
+#pragma once
+// The shared database connection of the KIV controls and the query helpers through which every
+// statement runs, with the cache of the host's system parameters and the version checks.
+// All state is per user-interface thread.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "kiv/KIVExport.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RowSet.h"
+
+namespace modSubroutines {
+
+// Connection management.
+KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& database,
+                                     const QString& userId, const QString& password,
+                                     std::int32_t level);
+// The open shared connection, or null.
+KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
+KIV_EXPORT void Reconnect();
+KIV_EXPORT bool ReleaseConnection();
+KIV_EXPORT bool ValidateSQLPrerequisites();
+KIV_EXPORT void CalculateAuthID(const QString& userId, const QString& database);
+KIV_EXPORT QString RemoveRight(const QString& text, const QString& suffix);
+// The authorisation ID of the host user, as CalculateAuthID left it.
+KIV_EXPORT QString sAuthID();
+
+// Query helpers.
+KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
+KIV_EXPORT void Exec_SQL_No_Return(const QString& sql);
+KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
+KIV_EXPORT QStringList FetchStrings(const QString& sql);
+// The open row set on its first row, or a row set that is not open after a failure.
+KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql);
+
+// System parameters and version checks.
+KIV_EXPORT void ReloadSystemParams();
+KIV_EXPORT QString SysParamsValue(const QString& name, const QString& defaultValue);
+KIV_EXPORT void WriteSysParams(const QString& name, const QString& value);
+KIV_EXPORT void InvalidateSysParams();
+KIV_EXPORT bool CheckVersions(std::int16_t level);
+
+// A text as a SQL string literal: in single quotes, each single quote doubled.
+KIV_EXPORT QString SqlText(const QString& text);
+
+// Forgets the shared connection object and every cached value of this thread, as if the
+// library had just been loaded (tests).
+KIV_EXPORT void ResetModuleState();
+
+}  // namespace modSubroutines

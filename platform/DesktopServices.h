@@ -1,0 +1,57 @@
+#pragma once
+// The desktop's modal and shell services: message boxes, popup menus, clipboard, beep,
+// shell open and letting pending window events run. One instance per process is installed;
+// the application installs the Qt one, tests a recording double.
+#include <QString>
+#include <vector>
+
+#include "PlatformExport.h"
+
+class QWidget;
+
+namespace plat {
+
+enum class MsgButtons { OK, YesNo };
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgAnswer { OK, Yes, No };
+
+struct MenuEntry {
+    QString caption;
+    bool enabled = true;
+};
+
+class PLATFORM_EXPORT DesktopServices {
+public:
+    virtual ~DesktopServices();
+
+    // Shows a modal box; `title` is already the title as shown (see showMessage).
+    virtual MsgAnswer messageBox(const QString& text, const QString& title, MsgButtons buttons,
+                                 MsgIcon icon) = 0;
+    // Shows a popup menu at the mouse position; returns the chosen entry's index or -1.
+    virtual int popupMenu(const std::vector<MenuEntry>& entries) = 0;
+    // Clipboard operations raise a RuntimeError when the clipboard cannot be used.
+    virtual void clipboardClear() = 0;
+    virtual void clipboardSetText(const QString& text) = 0;
+    virtual void beep() = 0;
+    // Windows-style result: greater than 32 is success; otherwise 0, 2, 3, 5, 8, 11, 26-32.
+    virtual long shellOpen(const QString& operation, const QString& file, const QString& parameters,
+                           const QString& directory, int showMode) = 0;
+    virtual void processEvents() = 0;
+    virtual QWidget* desktopWindow() = 0;
+
+    // The installed services; raises nothing, but aborts if none is installed.
+    static DesktopServices& current();
+    // Installs `services` (not owned) and returns the previous one.
+    static DesktopServices* install(DesktopServices* services);
+};
+
+// Shows a message box through the installed services; an empty title shows `library`
+// ("KIV", "KIVDetail"), the default caption of that library's boxes.
+PLATFORM_EXPORT MsgAnswer showMessage(const QString& library, const QString& text,
+                                      MsgButtons buttons = MsgButtons::OK,
+                                      MsgIcon icon = MsgIcon::None, const QString& title = {});
+
+// The line break used inside message texts.
+inline const QString kLineBreak = QStringLiteral("\r\n");
+
+}  // namespace plat

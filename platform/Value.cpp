@@ -1,0 +1,92 @@
+#include "Value.h"
+
+#include <cmath>
+#include <limits>
+
+#include "RuntimeError.h"
+
+namespace plat {
+namespace {
+
+// Parses a text the way a numeric conversion of a text does: surrounding blanks allowed,
+// "True"/"False" not (they are not numbers), an empty text is a mismatch.
+double parseNumber(const QString& text) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) throw RuntimeError::typeMismatch();
+    return d;
+}
+
+template <class Int>
+Int roundToInt(double d) {
+    if (std::isnan(d)) throw RuntimeError::overflow();
+    const double r = std::nearbyint(d);  // default rounding mode: halves to even
+    if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
+        r > static_cast<double>(std::numeric_limits<Int>::max()))
+        throw RuntimeError::overflow();
+    return static_cast<Int>(r);
+}
+
+}  // namespace
+
+QString Value::toText() const {
+    switch (type()) {
+        case Type::Null: throw RuntimeError::invalidUseOfNull();
+        case Type::Bool: return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        case Type::Int: return QString::number(std::get<std::int64_t>(v_));
+        case Type::Double: return QString::number(std::get<double>(v_), 'g', 15);
+        case Type::Text: return std::get<QString>(v_);
+    }
+    return {};
+}
+
+QString Value::textOrEmpty() const { return isNull() ? QString() : toText(); }
+
+double Value::toDouble() const {
+    switch (type()) {
+        case Type::Null: throw RuntimeError::invalidUseOfNull();
+        case Type::Bool: return std::get<bool>(v_) ? -1.0 : 0.0;
+        case Type::Int: return static_cast<double>(std::get<std::int64_t>(v_));
+        case Type::Double: return std::get<double>(v_);
+        case Type::Text: return parseNumber(std::get<QString>(v_));
+    }
+    return 0;
+}
+
+std::int16_t Value::toInt16() const {
+    if (type() == Type::Int) {
+        const auto i = std::get<std::int64_t>(v_);
+        if (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max())
+            throw RuntimeError::overflow();
+        return static_cast<std::int16_t>(i);
+    }
+    return roundToInt<std::int16_t>(toDouble());
+}
+
+std::int32_t Value::toInt32() const {
+    if (type() == Type::Int) {
+        const auto i = std::get<std::int64_t>(v_);
+        if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+            throw RuntimeError::overflow();
+        return static_cast<std::int32_t>(i);
+    }
+    return roundToInt<std::int32_t>(toDouble());
+}
+
+bool Value::toBool() const {
+    switch (type()) {
+        case Type::Null: throw RuntimeError::invalidUseOfNull();
+        case Type::Bool: return std::get<bool>(v_);
+        case Type::Int: return std::get<std::int64_t>(v_) != 0;
+        case Type::Double: return std::get<double>(v_) != 0.0;
+        case Type::Text: {
+            const QString t = std::get<QString>(v_).trimmed();
+            if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+            if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+            return parseNumber(t) != 0.0;
+        }
+    }
+    return false;
+}
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+#pragma once
+// A database connection as the data access uses it: open on a connection string, execute a
+// batch into a row set, and the driver's list of messages. The real client picks its engine
+// from the data source; tests substitute doubles through ConnectionFactory.
+#include <QString>
+#include <vector>
+
+#include "../PlatformExport.h"
+#include "DriverMessage.h"
+#include "ObjectState.h"
+#include "RowSet.h"
+
+namespace plat::db {
+
+class PLATFORM_EXPORT Connection {
+public:
+    virtual ~Connection();
+
+    int connectionTimeout() const { return connectionTimeout_; }
+    void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
+    int commandTimeout() const { return commandTimeout_; }
+    void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
+
+    // Opens with a connection string "Provider=...;Data Source=...;Initial Catalog=...;
+    // User ID=...;Password=...". Raises a RuntimeError whose texts never hold the password.
+    virtual void open(const QString& connectionString) = 0;
+    virtual void close() = 0;
+    virtual ObjectState state() const = 0;
+    // Runs a batch of one or more statements. The row set is the first result that has columns
+    // (earlier statements run, their counts skipped); not open when no statement yields columns.
+    // A failing statement raises a RuntimeError with the engine's message.
+    virtual RowSet execute(const QString& sql, CommandOptions options = CommandOptions::Unspecified) = 0;
+
+    // Messages the driver left (informational ones included), oldest first.
+    std::vector<DriverMessage>& errors() { return errors_; }
+    void clearErrors() { errors_.clear(); }
+
+protected:
+    std::vector<DriverMessage> errors_;
+
+private:
+    int connectionTimeout_ = 15;
+    int commandTimeout_ = 30;
+};
+
+}  // namespace plat::db

@@ -1,0 +1,20 @@
+#include "ConnectionFactory.h"
+
+#include "../RuntimeError.h"
+
+namespace plat::db {
+namespace {
+thread_local ConnectionFactory::Maker t_maker;
+}
+
+Connection::~Connection() = default;
+
+std::unique_ptr<Connection> ConnectionFactory::create() {
+    if (t_maker) return t_maker();
+    // The real client arrives with the engines.
+    throw RuntimeError::cannotCreateObject();
+}
+
+void ConnectionFactory::setMaker(Maker maker) { t_maker = std::move(maker); }
+
+}  // namespace plat::db
