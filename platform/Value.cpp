@@ -36,6 +36,7 @@ QString Value::toText() const {
         case Type::Int: return QString::number(std::get<std::int64_t>(v_));
         case Type::Double: return QString::number(std::get<double>(v_), 'g', 15);
         case Type::Text: return std::get<QString>(v_);
+        case Type::Object: throw RuntimeError::typeMismatch();
     }
     return {};
 }
@@ -49,6 +50,7 @@ double Value::toDouble() const {
         case Type::Int: return static_cast<double>(std::get<std::int64_t>(v_));
         case Type::Double: return std::get<double>(v_);
         case Type::Text: return parseNumber(std::get<QString>(v_));
+        case Type::Object: throw RuntimeError::typeMismatch();
     }
     return 0;
 }
@@ -85,8 +87,15 @@ bool Value::toBool() const {
             if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
             return parseNumber(t) != 0.0;
         }
+        case Type::Object: throw RuntimeError::typeMismatch();
     }
     return false;
+}
+
+std::shared_ptr<Dispatchable> Value::toObject() const {
+    if (isNull()) return nullptr;
+    if (type() != Type::Object) throw RuntimeError::typeMismatch();
+    return std::get<std::shared_ptr<Dispatchable>>(v_);
 }
 
 }  // namespace plat

@@ -3,15 +3,18 @@
 // integer, floating point or text, with the conversions the system relies on.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <variant>
 
 #include "PlatformExport.h"
 
 namespace plat {
 
+class Dispatchable;
+
 class PLATFORM_EXPORT Value {
 public:
-    enum class Type { Null, Bool, Int, Double, Text };
+    enum class Type { Null, Bool, Int, Double, Text, Object };
 
     Value() = default;  // NULL
     Value(bool b) : v_(b) {}
@@ -22,6 +25,8 @@ public:
     Value(const QString& s) : v_(s) {}
     Value(QString&& s) : v_(std::move(s)) {}
     Value(const char* s) : v_(QString::fromUtf8(s)) {}
+    // An automation object as a late-bound call returns it; a null pointer is "Nothing".
+    Value(std::shared_ptr<Dispatchable> object) : v_(std::move(object)) {}
 
     static Value null() { return {}; }
 
@@ -40,11 +45,14 @@ public:
     double toDouble() const;
     // "True"/"False" in any letter case, or a number (0 is false, anything else true).
     bool toBool() const;
+    // The object held, or null for NULL and "Nothing"; any other value raises "Type mismatch".
+    std::shared_ptr<Dispatchable> toObject() const;
 
     bool operator==(const Value& other) const = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, QString> v_;
+    std::variant<std::monostate, bool, std::int64_t, double, QString, std::shared_ptr<Dispatchable>>
+        v_;
 };
 
 }  // namespace plat
