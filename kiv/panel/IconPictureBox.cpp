@@ -1,6 +1,6 @@
 #include "IconPictureBox.h"
 
-#include "kiv/panel/IconSource.h"
+#include "kiv/icons/IconLibrary.h"
 
 namespace kiv {
 
@@ -12,9 +12,9 @@ IconPictureBox::IconPictureBox(QWidget* parent) : QLabel(parent) {
 }
 
 void IconPictureBox::setIcon(int number) {
-    if (number > 0 && number <= IconSource::count()) {
+    if (number > 0 && number <= IconLibrary::count()) {
         icon_ = number;
-        setPixmap(IconSource::picture(number));
+        setPixmap(IconLibrary::picture(number));
     } else {
         icon_ = 0;
         clear();

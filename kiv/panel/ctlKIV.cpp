@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "kiv/data/modSubroutines.h"
+#include "kiv/icons/IconLibrary.h"
 #include "kiv/panel/IconPictureBox.h"
-#include "kiv/panel/IconSource.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kivdetail/item/ctlAlertDetail.h"
 #include "platform/DesktopServices.h"
@@ -236,6 +236,7 @@ void ctlKIV::buildForm() {
     lblFixedText_->setAutoFillBackground(true);
     lblFixedText_->setBackgroundRole(QPalette::Base);
     lblFixedText_->installEventFilter(this);
+    UserControl_Resize();
 }
 
 bool ctlKIV::panelInitialised() {
@@ -250,6 +251,10 @@ QString ctlKIV::versionText() {
         .arg(kVersionMajor)
         .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
         .arg(kVersionRevision, 4, 10, QLatin1Char('0'));
+}
+
+std::int32_t ctlKIV::LevelFromText(const QString& text) {
+    return Value(leadingNumber(text)).toInt32();
 }
 
 void ctlKIV::XtenderInit() {
@@ -285,7 +290,7 @@ void ctlKIV::Shared_Initialize() {
     proc(220, [&] { iFirstShown_ = 1; });
 
     std::int32_t level = 0;
-    proc(230, [&] { level = Value(leadingNumber(levelText)).toInt32(); });
+    proc(230, [&] { level = LevelFromText(levelText); });
     proc(240, [&] { modSubroutines::CalculateAuthID(userId, database); });
 
     bool connected = false;
@@ -506,7 +511,7 @@ bool ctlKIV::ShowPage(unsigned generation) {
             detDetail_[place]->setVisible(true);
         });
         proc(270, [&] {
-            if (icon > 0 && icon <= IconSource::count()) {
+            if (icon > 0 && icon <= IconLibrary::count()) {
                 picAlertIcon_[place]->setIcon(icon);
                 picAlertIcon_[place]->setVisible(true);
             } else {

@@ -72,6 +72,10 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     static bool panelInitialised();
     static bool duplicatePanel();
 
+    // The host user's level: the leading number of the text, halves rounded to even; 0 when the
+    // text does not begin with a number.
+    static std::int32_t LevelFromText(const QString& text);
+
     // The version text of the no-record notice ("KIV Version 2.02.0000").
     static QString versionText();
 
