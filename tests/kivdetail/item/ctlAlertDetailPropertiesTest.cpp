@@ -219,3 +219,22 @@ TEST_F(PropertiesTest, MembersAreReachableByName) {
 }
 
 }  // namespace
+
+extern "C" const char* KIVDetail_ClassIds();
+extern "C" plat::ActiveControl* KIVDetail_CreateControl(const char* classId, QWidget* parent);
+extern "C" int KIVDetail_CanUnloadNow();
+
+namespace {
+
+TEST(KIVDetailLibrary, OffersTheItemByItsClassIdentity) {
+    EXPECT_STREQ(KIVDetail_ClassIds(), "KIVDetail.ctlAlertDetail");
+    std::unique_ptr<plat::ActiveControl> control(
+        KIVDetail_CreateControl("KIVDetail.ctlAlertDetail", nullptr));
+    ASSERT_NE(dynamic_cast<kivdetail::ctlAlertDetail*>(control.get()), nullptr);
+    EXPECT_EQ(control->get("Description").toText(), ". . .");
+    EXPECT_EQ(KIVDetail_CanUnloadNow(), 0);
+    control.reset();
+    EXPECT_EQ(KIVDetail_CanUnloadNow(), 1);
+}
+
+}  // namespace
