@@ -11,7 +11,7 @@ sqltool=build/bin/kiv-sql
 mkdir -p "$out"
 rm -f "$db"
 "$sqltool" --create -S "$db"
-for script in sql/embedded/KIV_host_tables.sql sql/embedded/KIV_install.sql sql/embedded/KIV_fixed_text.sql; do
+for script in sql/embedded/host_tables.sql sql/embedded/KIV_install.sql sql/embedded/KIV_fixed_text.sql; do
   "$sqltool" -S "$db" -i "$script" >/dev/null
 done
 "$sqltool" -S "$db" -i sql/sample/sample_association.sql >/dev/null

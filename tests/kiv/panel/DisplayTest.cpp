@@ -75,12 +75,11 @@ TEST_P(PageTest, ShowsThePageAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageTest,
-    ::testing::Values(PageCase{12, 2, "3-7 (12)", 8, true, {"K3", "K4", "K5", "K6", "K7"}},
-                      PageCase{3, 0, "1-3", 1, false, {"K1", "K2", "K3"}},
-                      PageCase{0, 0, "1-0", 1, false, {}},
-                      PageCase{5, 0, "1-5", 1, false, {"K1", "K2", "K3", "K4", "K5"}},
-                      PageCase{101, 96, "97-101 (101)", 97, true,
-                               {"K97", "K98", "K99", "K100", "K101"}}));
+    ::testing::Values(
+        PageCase{12, 2, "3-7 (12)", 8, true, {"K3", "K4", "K5", "K6", "K7"}},
+        PageCase{3, 0, "1-3", 1, false, {"K1", "K2", "K3"}}, PageCase{0, 0, "1-0", 1, false, {}},
+        PageCase{5, 0, "1-5", 1, false, {"K1", "K2", "K3", "K4", "K5"}},
+        PageCase{101, 96, "97-101 (101)", 97, true, {"K97", "K98", "K99", "K100", "K101"}}));
 
 TEST_F(PanelTest, PagingStopsAtBothEndsWithoutRefreshing) {
     addCountingRule(7);
@@ -111,9 +110,10 @@ TEST_F(PanelTest, PagingStopsAtBothEndsWithoutRefreshing) {
 }
 
 TEST_F(PanelTest, IconBoxesShowLibraryNumbersOnly) {
-    addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK, 0 as ICON "
-            "union all select 'B', 'd', 2, 679 union all select 'C', 'd', 3, 680 "
-            "union all select 'D', 'd', 4, -3");
+    addRule(
+        "select 'A' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK, 0 as ICON "
+        "union all select 'B', 'd', 2, 679 union all select 'C', 'd', 3, 680 "
+        "union all select 'D', 'd', 4, -3");
     kiv::ctlKIV& p = start();
     EXPECT_EQ(shownKeywords(p), (QStringList{"A", "B", "C", "D"})) << "items show regardless";
     EXPECT_TRUE(p.alertIcon(0)->isHidden());
@@ -146,16 +146,19 @@ TEST(PanelResize, OverviewAndItemsFollowThePanel) {
 }
 
 TEST_F(PanelTest, AutomationRunsInRankOrderOncePerRuleRun) {
-    addRule("select 'R5' as KEYWORD, 'd' as DESCRIPTION, 5 as RANK, 'c5' as CLIPBOARD_TEXT, "
-            "1 as AUTO_CLIPBOARD union all select 'R1', 'd', 1, 'c1', 1 "
-            "union all select 'R3', 'd', 3, 'c3', 1");
+    addRule(
+        "select 'R5' as KEYWORD, 'd' as DESCRIPTION, 5 as RANK, 'c5' as CLIPBOARD_TEXT, "
+        "1 as AUTO_CLIPBOARD union all select 'R1', 'd', 1, 'c1', 1 "
+        "union all select 'R3', 'd', 3, 'c3', 1");
     addCountingRule(5, ", 'none' as CLIPBOARD_TEXT, 0 as AUTO_CLIPBOARD");  // ranks 1-5, no flags
-    addRule("select 'Late' as KEYWORD, 'd' as DESCRIPTION, 90 as RANK, 'c90' as CLIPBOARD_TEXT, "
-            "'1' as AUTO_CLIPBOARD");
+    addRule(
+        "select 'Late' as KEYWORD, 'd' as DESCRIPTION, 90 as RANK, 'c90' as CLIPBOARD_TEXT, "
+        "'1' as AUTO_CLIPBOARD");
     auto copies = [&] {
         QStringList texts;
         for (const auto& e : desk.events())
-            if (e.kind == plat::RecordingDesktopServices::Event::Kind::ClipboardSet) texts << e.text;
+            if (e.kind == plat::RecordingDesktopServices::Event::Kind::ClipboardSet)
+                texts << e.text;
         return texts;
     };
     kiv::ctlKIV& p = start();

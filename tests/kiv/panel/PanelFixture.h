@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <algorithm>
+#include <QPushButton>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,7 +26,7 @@
 namespace paneltest {
 
 class TestHost : public plat::HostEventSink {
-public:
+  public:
     std::map<QString, QString> values;
     std::vector<QString> reads;  // GetValue field names, in order
     std::vector<QString> titles;
@@ -41,10 +42,17 @@ public:
                 if (it != values.end()) args[1] = it->second;
                 break;
             }
-            case plat::XtenderEvent::SetWindowTitle: titles.push_back(args[0].textOrEmpty()); break;
-            case plat::XtenderEvent::RegisterForNotice: notices.push_back(args[0].textOrEmpty()); break;
-            case plat::XtenderEvent::CloseSelf: ++closeSelf; break;
-            default: break;
+            case plat::XtenderEvent::SetWindowTitle:
+                titles.push_back(args[0].textOrEmpty());
+                break;
+            case plat::XtenderEvent::RegisterForNotice:
+                notices.push_back(args[0].textOrEmpty());
+                break;
+            case plat::XtenderEvent::CloseSelf:
+                ++closeSelf;
+                break;
+            default:
+                break;
         }
     }
     int readsOf(const QString& field) const {
@@ -54,17 +62,21 @@ public:
 };
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         modSubroutines::ResetModuleState();
         host.values = {
-            {"lvSession.SQLHostName", db.path()},    {"lvSession.SQLDatabase", "IMIS"},
-            {"lvSession.SQLUserId", "sa"},           {"lvSession.SQLUserPassword", "secret"},
-            {"lvSession.LevelSystem", "8"},          {"lvSession.UserId", "JSMITH_i"},
-            {"lvSession.CurrentId", "100"},          {"lvSession.MasterVersion", "10.6.15"},
+            {"lvSession.SQLHostName", db.dataSource()},
+            {"lvSession.SQLDatabase", "IMIS"},
+            {"lvSession.SQLUserId", "sa"},
+            {"lvSession.SQLUserPassword", "secret"},
+            {"lvSession.LevelSystem", "8"},
+            {"lvSession.UserId", "JSMITH_i"},
+            {"lvSession.CurrentId", "100"},
+            {"lvSession.MasterVersion", "10.6.15"},
         };
         admin = plat::db::ConnectionFactory::create();
-        admin->open(QStringLiteral("Provider=MSDASQL;Data Source=") + db.path());
+        admin->open(QStringLiteral("Provider=MSDASQL;Data Source=") + db.dataSource());
     }
     void TearDown() override {
         panels.clear();
@@ -76,8 +88,9 @@ protected:
     void sql(const QString& text) { admin->execute(text); }
     void addRule(const QString& criteria, const QString& type = QStringLiteral("SQL"),
                  int enabled = 1, const QString& group = QStringLiteral("''")) {
-        sql(QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, "
-                           "ALERT_TYPE, ALERT_ID, RuleGroup) values (%1, %2, 'rule', '%3', 'A', %4)")
+        sql(QStringLiteral(
+                "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, "
+                "ALERT_TYPE, ALERT_ID, RuleGroup) values (%1, %2, 'rule', '%3', 'A', %4)")
                 .arg(modSubroutines::SqlText(criteria))
                 .arg(enabled)
                 .arg(type, group));

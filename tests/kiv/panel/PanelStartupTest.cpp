@@ -9,10 +9,10 @@ using Kind = plat::RecordingDesktopServices::Event::Kind;
 TEST_F(PanelTest, StartUpReadsHostValuesInOrderAndShowsTheCurrentRecord) {
     addRule("select 'Unpaid' as KEYWORD, 'Invoice open' as DESCRIPTION");
     kiv::ctlKIV& p = start();
-    const std::vector<QString> expected{
-        "lvSession.SQLHostName", "lvSession.SQLDatabase", "lvSession.SQLUserId",
-        "lvSession.SQLUserPassword", "lvSession.LevelSystem", "lvSession.UserId",
-        "lvSession.MasterVersion", "lvSession.CurrentId"};
+    const std::vector<QString> expected{"lvSession.SQLHostName",   "lvSession.SQLDatabase",
+                                        "lvSession.SQLUserId",     "lvSession.SQLUserPassword",
+                                        "lvSession.LevelSystem",   "lvSession.UserId",
+                                        "lvSession.MasterVersion", "lvSession.CurrentId"};
     EXPECT_EQ(host.reads, expected);
     ASSERT_GE(host.titles.size(), 2u);
     EXPECT_EQ(host.titles.front(), "Norvale");
@@ -23,11 +23,11 @@ TEST_F(PanelTest, StartUpReadsHostValuesInOrderAndShowsTheCurrentRecord) {
     EXPECT_EQ(keywords(p), QStringList{"Unpaid"});
     EXPECT_EQ(p.firstShown(), 1);
     EXPECT_EQ(p.lastId(), "100");
-    EXPECT_TRUE(kiv::ctlKIV::panelInitialised());
+    EXPECT_FALSE(kiv::ctlKIV::panelInitialised()) << "10.6 hosts run several panels";
 }
 
 TEST_F(PanelTest, FailedConnectionClosesWithoutSubscribing) {
-    host.values["lvSession.SQLHostName"] = db.path() + ".missing.db";
+    host.values["lvSession.SQLHostName"] = db.dataSource() + ".missing.db";
     kiv::ctlKIV& p = start();
     EXPECT_EQ(host.closeSelf, 1);
     EXPECT_TRUE(host.notices.empty());
@@ -94,11 +94,12 @@ TEST_P(GuardTest, SecondPanelFollowsTheHostVersion) {
     EXPECT_EQ(third.lastId(), "100");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostVersions, GuardTest,
-    ::testing::Values(GuardCase{"4.41.3", "4", false, false}, GuardCase{"10.6.15", "10", true, false},
-                      GuardCase{"20.2.1", "10", false, false}, GuardCase{"4.2.0", "4", false, true},
-                      GuardCase{"", "10", false, false}));
+INSTANTIATE_TEST_SUITE_P(HostVersions, GuardTest,
+                         ::testing::Values(GuardCase{"4.41.3", "4", false, false},
+                                           GuardCase{"10.6.15", "10", true, false},
+                                           GuardCase{"20.2.1", "10", false, false},
+                                           GuardCase{"4.2.0", "4", false, true},
+                                           GuardCase{"", "10", false, false}));
 
 TEST_F(PanelTest, PanelThatNeverStartedLeavesTheGuardAlone) {
     host.values["lvSession.MasterVersion"] = "4.41.3";
@@ -115,15 +116,17 @@ TEST_F(PanelTest, TerminationRaisesCloseSelf) {
 }
 
 TEST(PanelLevel, LeadingNumberRoundedHalvesToEven) {
-    const std::pair<const char*, int> cases[] = {{"8", 8},     {"abc", 0}, {"", 0},  {" 7x", 7},
-                                                 {"2.5", 2},   {"3.5", 4}, {"-1", -1}, {"9.9e", 10}};
-    for (const auto& [text, level] : cases) EXPECT_EQ(kiv::ctlKIV::LevelFromText(text), level) << text;
+    const std::pair<const char*, int> cases[] = {{"8", 8},   {"abc", 0}, {"", 0},    {" 7x", 7},
+                                                 {"2.5", 2}, {"3.5", 4}, {"-1", -1}, {"9.9e", 10}};
+    for (const auto& [text, level] : cases)
+        EXPECT_EQ(kiv::ctlKIV::LevelFromText(text), level) << text;
 }
 
 TEST_F(PanelTest, NotifyListenerActsOnlyOnTheExactNotice) {
     addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
     kiv::ctlKIV& p = start();
-    sql("update dbo.tkiv_AlertDefinitions set CRITERIA = 'select ''B'' as KEYWORD, ''d'' as DESCRIPTION'");
+    sql("update dbo.tkiv_AlertDefinitions set CRITERIA = 'select ''B'' as KEYWORD, ''d'' as "
+        "DESCRIPTION'");
     const int idReads = host.readsOf("lvSession.CurrentId");
     p.NotifyListener("nnewid", "1", {}, {}, {});
     EXPECT_EQ(host.readsOf("lvSession.CurrentId"), idReads);

@@ -11,7 +11,7 @@ namespace paneltest {
 namespace {
 
 class RefreshTest : public PanelTest {
-protected:
+  protected:
     void SetUp() override {
         PanelTest::SetUp();
         addRule("select 'Old' as KEYWORD, 'd' as DESCRIPTION");
@@ -31,7 +31,8 @@ TEST_F(RefreshTest, SameIdReusesTheTableAndForceReruns) {
     EXPECT_EQ(shownKeywords(p), QStringList{"Old"}) << "the stored alerts are shown again";
     notice(p, "100", "1");
     EXPECT_EQ(keywords(p), QStringList{"New"});
-    sql("update dbo.tkiv_AlertDefinitions set CRITERIA = 'select {id} as KEYWORD, ''d'' as DESCRIPTION'");
+    sql("update dbo.tkiv_AlertDefinitions set CRITERIA = 'select {id} as KEYWORD, ''d'' as "
+        "DESCRIPTION'");
     notice(p, "200");
     EXPECT_EQ(keywords(p), QStringList{"200"});
     EXPECT_EQ(p.lastId(), "200");
@@ -109,8 +110,11 @@ TEST_F(RefreshTest, RulesOfOtherGroupsOrDisabledAreNeverRead) {
 // A notice for another record arriving while the page is drawn: the newer refresh wins and
 // the older one does not write over it.
 TEST_F(RefreshTest, NestedRefreshDuringDisplayTakesOver) {
+    // Record 100 has three alerts, record 200 one.
     sql("update dbo.tkiv_AlertDefinitions set CRITERIA = 'select {id} || ''-'' || i as KEYWORD, "
-        "''d'' as DESCRIPTION, i as RANK from (select 1 as i union all select 2 union all select 3)'");
+        "''d'' as DESCRIPTION, i as RANK from (select 1 as i union all select 2 union all select "
+        "3) "
+        "where i <= case when {id} = ''100'' then 3 else 1 end'");
     kiv::ctlKIV& p = start();
     int nested = 0;
     desk.setProcessEventsHook([&] {
@@ -118,8 +122,10 @@ TEST_F(RefreshTest, NestedRefreshDuringDisplayTakesOver) {
     });
     notice(p, "100", "1");
     desk.setProcessEventsHook({});
-    EXPECT_EQ(keywords(p), (QStringList{"200-1", "200-2", "200-3"}));
-    EXPECT_EQ(shownKeywords(p), (QStringList{"200-1", "200-2", "200-3"}));
+    EXPECT_EQ(keywords(p), QStringList{"200-1"});
+    EXPECT_EQ(shownKeywords(p), QStringList{"200-1"});
+    EXPECT_TRUE(p.detail(1)->isHidden() || !p.detail(1)->Visible());
+    EXPECT_EQ(p.moreLabel()->text(), "1-1");
     EXPECT_EQ(host.title(), "ID 200");
     EXPECT_EQ(p.lastId(), "200");
 }

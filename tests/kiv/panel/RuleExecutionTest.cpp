@@ -65,8 +65,9 @@ TEST_F(PanelTest, DirectRowsConvertByColumnName) {
 }
 
 TEST_F(PanelTest, DirectRowConversionFailuresAreReportedAndTheRowGoesOn) {
-    addRule("select 'Kw' as KEYWORD, 'Desc' as DESCRIPTION, 'high' as RANK, NULL as ICON, "
-            "'maybe' as AUTO_POPUP, 'tip' as TOOLTIP_TEXT");
+    addRule(
+        "select 'Kw' as KEYWORD, 'Desc' as DESCRIPTION, 'high' as RANK, NULL as ICON, "
+        "'maybe' as AUTO_POPUP, 'tip' as TOOLTIP_TEXT");
     kiv::ctlKIV& p = start();
     const std::vector<QString> texts = boxes();
     const auto reports = std::count_if(texts.begin(), texts.end(), [](const QString& t) {
@@ -83,7 +84,8 @@ TEST_F(PanelTest, DirectRowConversionFailuresAreReportedAndTheRowGoesOn) {
 TEST_F(PanelTest, OutputTableRowsFollowTheDirectRowsAndOnlyOwnRowsAreRead) {
     const QString insert =
         "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, ICON, KEYWORD, "
-        "DESCRIPTION, TOOLTIP_TEXT, TITLE_TEXT, CLIPBOARD_TEXT, CLIPBOARD_DESCRIPTION, ACTION_TEXT, "
+        "DESCRIPTION, TOOLTIP_TEXT, TITLE_TEXT, CLIPBOARD_TEXT, CLIPBOARD_DESCRIPTION, "
+        "ACTION_TEXT, "
         "ACTION_DESCRIPTION, ACTION_TYPE, LOG_TEXT, PLAY_SOUND, AUTO_POPUP, AUTO_CLIPBOARD, "
         "AUTO_ACTION) values (%1, 'ID', {id}, 5, 12, '%2', 'line1' || char(13) || 'line2', '', %3, "
         "NULL, '', '', '', '', '', 0, 1, 0, 0)";

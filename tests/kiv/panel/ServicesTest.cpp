@@ -5,7 +5,7 @@ namespace paneltest {
 namespace {
 
 class ServicesTest : public PanelTest {
-protected:
+  protected:
     plat::Value callByName(const QString& name, plat::Value arg) {
         // As an item calls its container.
         plat::Dispatchable& container = *panels.front();
