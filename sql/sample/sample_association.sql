@@ -142,3 +142,14 @@ select coalesce(
      from Name where ID = @id),
     'No member ' || @id) as FIXED_TEXT
 go
+
+-- The host installation, already reviewed by the administrator: no change reminder at start.
+exec dbo.pkiv_WriteSystemParams 'System_Control.Version', '10.6.15'
+exec dbo.pkiv_WriteSystemParams 'System_Control.Checksum', '5A17C0DE'
+exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Imis_Version', '10.6.15'
+exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Imis_Checksum', '5A17C0DE'
+go
+
+-- A user who may maintain the rules in the editor.
+insert into dbo.Users (UserId, AccessKeywords) values ('MANAGER', 'KIVEdit');
+go
