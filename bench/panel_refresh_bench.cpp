@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -105,6 +105,7 @@ class Host : public plat::HostEventSink {
 
 struct Measure {
     double panelMs = 0;
+    double engineMs = 0;
     double rawMs = 0;
 };
 std::map<int, Measure> g_results;
@@ -138,9 +139,12 @@ struct Panel {
     }
 };
 
-double elapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-        .count();
+// CPU time of this thread (user and system), so that other processes on a busy machine do not
+// skew the comparison.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_PanelRefresh(benchmark::State& state) {
@@ -149,9 +153,9 @@ void BM_PanelRefresh(benchmark::State& state) {
     if (p.panel->alertCount() != kAlerts) state.SkipWithError("unexpected alert count");
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         p.panel->RefreshAlerts(true);
-        total += elapsedMs(start);
+        total += cpuMs() - start;
         p.desk.clear();
     }
     g_results[rules].panelMs = total / static_cast<double>(state.iterations());
@@ -185,7 +189,7 @@ void BM_RawSqlite(benchmark::State& state) {
                                  .toUtf8());
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         long rows = 0;
         run("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from tkiv_AlertDefinitions where "
             "ENABLED = 1 and RuleGroup = ''",
@@ -196,13 +200,59 @@ void BM_RawSqlite(benchmark::State& state) {
         if (alerts != kAlerts) state.SkipWithError("unexpected alert count");
         run("select * from tkiv_AlertOutput where OWNER_SPID = 1", rows);
         run("select 'Member ' || 'M0042'", rows);
-        total += elapsedMs(start);
+        total += cpuMs() - start;
     }
     sqlite3_close(db);
     g_results[rules].rawMs = total / static_cast<double>(state.iterations());
 }
 
+// The refresh's statements through the database client alone, without the panel: separates the
+// engine's share of the difference from the panel's.
+void BM_EngineStatements(benchmark::State& state) {
+    const int rules = static_cast<int>(state.range(0));
+    auto c = plat::db::ConnectionFactory::create();
+    c->open(QStringLiteral("Provider=MSDASQL;Data Source=") + database(rules));
+    std::vector<QString> statements;
+    for (int r = 1; r <= rules; ++r)
+        statements.push_back(
+            ruleCriteria(r).replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember)));
+    auto read = [](plat::db::RowSet rs, long& rows) {
+        if (!rs.isOpen()) return;
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                benchmark::DoNotOptimize(rs.value(f).textOrEmpty());
+                benchmark::DoNotOptimize(rs.fieldName(f));
+            }
+            ++rows;
+        }
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const double start = cpuMs();
+        long rows = 0;
+        c->execute(QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+        read(c->execute(QStringLiteral("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from "
+                                       "dbo.tkiv_AlertDefinitions where ENABLED = 1 and "
+                                       "RuleGroup = ''")),
+             rows);
+        long alerts = 0;
+        for (const QString& s : statements) read(c->execute(s), alerts);
+        if (alerts != kAlerts) state.SkipWithError("unexpected alert count");
+        read(c->execute(QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = "
+                                       "@@spid")),
+             rows);
+        read(c->execute(QStringLiteral("if exists (select 1 from sys.objects where name = "
+                                       "'pkiv_calculate_fixed_text') begin exec "
+                                       "dbo.pkiv_calculate_fixed_text 'M0042', 'dbo' end")),
+             rows);
+        total += cpuMs() - start;
+    }
+    c->close();
+    g_results[rules].engineMs = total / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_PanelRefresh)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineStatements)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqlite)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 long residentKiB() {
@@ -243,10 +293,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%8s %14s %14s %8s\n", "rules", "panel ms", "raw ms", "ratio");
+    std::printf("\nCPU time per forced refresh (this thread, user and system)");
+    std::printf("\n%8s %12s %12s %12s %8s %14s\n", "rules", "panel ms", "client ms", "raw ms",
+                "ratio", "client/raw");
     for (const auto& [rules, m] : g_results) {
         if (m.panelMs <= 0 || m.rawMs <= 0) continue;
-        std::printf("%8d %14.3f %14.3f %8.2f\n", rules, m.panelMs, m.rawMs, m.panelMs / m.rawMs);
+        std::printf("%8d %12.3f %12.3f %12.3f %8.2f %14.2f\n", rules, m.panelMs, m.engineMs,
+                    m.rawMs, m.panelMs / m.rawMs, m.engineMs / m.rawMs);
     }
     memoryCheck();
     return 0;

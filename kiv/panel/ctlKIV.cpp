@@ -578,8 +578,10 @@ std::vector<AlertRule> ctlKIV::ReadAlertRules() {
 
 QString ctlKIV::FillPlaceholders(const QString& criteria, const QString& id,
                                  const QString& authId) {
-    const QString qId = modSubroutines::SqlText(id);
-    const QString qUser = modSubroutines::SqlText(authId);
+    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
+}
+
+QString ctlKIV::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
     const QString qUrl = QStringLiteral("'iMIS4.LBR'");
     // In the order they are replaced; no placeholder is a prefix of another at the same place.
     const std::pair<QLatin1String, const QString*> placeholders[] = {
@@ -654,18 +656,18 @@ void ctlKIV::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, co
                            int columns) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
     AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    proc(200, [&] { slot.lSeqn = rule.lSeqn; });
-    proc(210, [&] { slot.sEventType = QStringLiteral("ID"); });
-    proc(220, [&] { slot.sKeyValue = id; });
+    proc(210, [&] { slot.lSeqn = rule.lSeqn; });
+    proc(220, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(230, [&] { slot.sKeyValue = id; });
     for (int c = 0; c < columns; ++c) {
         QString text;
         QString name;
         // A value that is not text (NULL) is reported and leaves its field as it was.
-        const bool read = proc(230, [&] { text = rs.value(c).toText(); });
-        proc(240, [&] { name = rs.fieldName(c).toUpper(); });
-        if (read) proc(250, [&] { assignFromText(slot, name, text); });
+        const bool read = proc(240, [&] { text = rs.value(c).toText(); });
+        proc(250, [&] { name = rs.fieldName(c).toUpper(); });
+        if (read) proc(260, [&] { assignFromText(slot, name, text); });
     }
-    proc(260, [&] { DefaultTooltip(slot); });
+    proc(270, [&] { DefaultTooltip(slot); });
 }
 
 void ctlKIV::ReadOutputRow(const plat::db::RowSet& rs, const QString& id) {
@@ -706,26 +708,27 @@ void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& i
         for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
     });
     proc(120, [&] { iAlertCount_ = 0; });
-    QString authId;
-    proc(130, [&] { authId = modSubroutines::sAuthID(); });
+    QString qId, qUser;
+    proc(130, [&] { qId = modSubroutines::SqlText(id); });
+    proc(140, [&] { qUser = modSubroutines::SqlText(modSubroutines::sAuthID()); });
 
     bool warned = false;
     for (const AlertRule& rule : rules) {
         if (!isRunnableType(rule.sAlertType)) continue;
         QString sql;
-        proc(140, [&] { sql = FillPlaceholders(rule.sCriteria, id, authId); });
+        proc(150, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
         plat::db::RowSet rs;
-        proc(150, [&] { rs = modSubroutines::FetchRS(sql); });
+        proc(160, [&] { rs = modSubroutines::FetchRS(sql); });
         int columns = 0;
-        proc(160, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
+        proc(170, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
         if (!rs.isOpen()) continue;
         bool more = true;
-        proc(170, [&] { more = !rs.eof(); });
+        proc(180, [&] { more = !rs.eof(); });
         while (more && iAlertCount_ < kSlots) {
             ReadDirectRow(rs, rule, id, columns);
             AcceptSlot(warned);
-            if (!proc(180, [&] { rs.moveNext(); })) break;
-            proc(190, [&] { more = !rs.eof(); });
+            if (!proc(190, [&] { rs.moveNext(); })) break;
+            proc(200, [&] { more = !rs.eof(); });
         }
         rs.close();
     }

@@ -107,6 +107,8 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     // Returns false when a nested refresh took over the display.
     bool ShowPage(unsigned generation);
     void ShowOverviewText(const QString& id);
+    // FillPlaceholders with the ID and user already written as string literals.
+    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
     void ClearAlertDetails(int slot);
     void ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
                        int columns);
