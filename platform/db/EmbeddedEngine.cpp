@@ -181,7 +181,7 @@ struct EmbeddedEngine::Batch {
     int nesting = 0;
 
     [[noreturn]] void fail(long native, const QString& text) {
-        messages.push_back({native, text});
+        messages.push_back({native, text, native, {}});
         throw RuntimeError(kStatementError, text);
     }
     [[noreturn]] void failSqlite() {
@@ -910,7 +910,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     auto failOpen = [&](const QString& text) {
         const QString description =
             QStringLiteral("Cannot open the database \"%1\": %2").arg(source, text);
-        messages.push_back({SQLITE_CANTOPEN, description});
+        messages.push_back({SQLITE_CANTOPEN, description, SQLITE_CANTOPEN, {}});
         throw RuntimeError(kConnectError, description);
     };
     if (!source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) &&
