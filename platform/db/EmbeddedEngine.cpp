@@ -181,7 +181,7 @@ struct EmbeddedEngine::Batch {
     int nesting = 0;
 
     [[noreturn]] void fail(long native, const QString& text) {
-        messages.push_back({native, text});
+        messages.push_back({native, text, native, {}});
         throw RuntimeError(kStatementError, text);
     }
     [[noreturn]] void failSqlite() {
@@ -349,7 +349,8 @@ struct EmbeddedEngine::Batch {
                 if (kw(s, k, e, "if")) {
                     const TsqlToken& p = s.toks[k - 1];
                     if (!(T::isWord(s.text, p, "table") || T::isWord(s.text, p, "index") ||
-                          T::isWord(s.text, p, "view") || T::isWord(s.text, p, "trigger")))
+                          T::isWord(s.text, p, "view") || T::isWord(s.text, p, "trigger") ||
+                          T::isWord(s.text, p, "procedure") || T::isWord(s.text, p, "proc")))
                         return k;
                 }
                 if (!trigger && !with && impliedStart(s, i, k, e, values || selected)) return k;
@@ -386,6 +387,10 @@ struct EmbeddedEngine::Batch {
         }
         if (kw(s, k, e, "insert") || kw(s, k, e, "update") || kw(s, k, e, "delete"))
             return !prevIs("do");
+        if (kw(s, k, e, "commit") || kw(s, k, e, "create") || kw(s, k, e, "drop") ||
+            transactionStatement(s, k, e))
+            return true;
+        if (kw(s, k, e, "rollback")) return !prevIs("or") && !prevIs("conflict");
         return false;
     }
 
@@ -910,7 +915,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     auto failOpen = [&](const QString& text) {
         const QString description =
             QStringLiteral("Cannot open the database \"%1\": %2").arg(source, text);
-        messages.push_back({SQLITE_CANTOPEN, description});
+        messages.push_back({SQLITE_CANTOPEN, description, SQLITE_CANTOPEN, {}});
         throw RuntimeError(kConnectError, description);
     };
     if (!source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) &&
