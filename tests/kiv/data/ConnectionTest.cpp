@@ -38,6 +38,13 @@ void expectNoSecret(const plat::RecordingDesktopServices& desktop) {
     }
 }
 
+plat::db::DriverMessage driverMessage(long number, const QString& description) {
+    plat::db::DriverMessage m;
+    m.number = number;
+    m.description = description;
+    return m;
+}
+
 struct AuthCase {
     const char* userId;
     const char* database;
@@ -171,7 +178,8 @@ TEST_F(Connect, AcceptsUpperCaseNamesAndIgnoresObjectsOfOtherOwners) {
 TEST_F(Connect, DriverMessagesWithZeroOrNegativeNumbersAreInformational) {
     for (long number : {0L, -1L}) {
         db->setOpenMessages(
-            {{number, "[Microsoft][ODBC]Changed database context to 'IMIS'."}, {5701, "Another"}});
+            {driverMessage(number, "[Microsoft][ODBC]Changed database context to 'IMIS'."),
+             driverMessage(5701, "Another")});
         EXPECT_TRUE(connect()) << number;
         EXPECT_TRUE(desktop.events().empty());
         EXPECT_TRUE(SharedConnection(false)->errors().empty());
@@ -179,7 +187,8 @@ TEST_F(Connect, DriverMessagesWithZeroOrNegativeNumbersAreInformational) {
 }
 
 TEST_F(Connect, DriverMessageWithPositiveNumberRefusesTheConnection) {
-    db->setOpenMessages({{5701, "Login for Password=s3cr'et noted"}, {0, "info"}});
+    db->setOpenMessages(
+        {driverMessage(5701, "Login for Password=s3cr'et noted"), driverMessage(0, "info")});
     EXPECT_FALSE(connect());
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
