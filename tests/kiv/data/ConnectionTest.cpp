@@ -9,6 +9,7 @@
 #include "kiv/data/modSubroutines.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
 
 using namespace modSubroutines;
 using plat::MsgButtons;
@@ -165,6 +166,25 @@ TEST_F(Connect, RefusalOfServerInfoFailureReportsItsErrorsFirst) {
               "Could not find stored procedure.\r\nin KIV.modSubroutines.FetchStrings at line "
               "110\r\nSource: FakeDatabase");
     EXPECT_EQ(texts.back(), kMissingObjects);
+}
+
+TEST_F(Connect, ALoginValueWithASemicolonStaysOneValue) {
+    EXPECT_TRUE(InitializeConnection("SRV01", "IMIS", "JSMITH", "p;Data Source=evil}x", 9));
+    ASSERT_EQ(db->openedWith().size(), 1);
+    const plat::db::ConnectionString settings(db->openedWith()[0]);
+    EXPECT_EQ(settings.value("Data Source"), "SRV01");
+    EXPECT_EQ(settings.value("Password"), "p;Data Source=evil}x");
+    EXPECT_EQ(db->openedWith()[0].section(";Password=", 1), "{p;Data Source=evil}}x}");
+
+    // Its failure report hides the whole value.
+    db->failNextOpen(-2147467259, "Bad login: " + db->openedWith()[0]);
+    EXPECT_FALSE(InitializeConnection("SRV01", "IMIS", "JSMITH", "p;Data Source=evil}x", 9));
+    ASSERT_EQ(desktop.messageTexts().size(), 1u);
+    EXPECT_TRUE(desktop.messageTexts()[0].startsWith(
+        "Bad login: Provider=MSDASQL;Application Name=KIV;Data Source=SRV01;Initial "
+        "Catalog=IMIS;User ID=JSMITH;Password=********\r\n"))
+        << desktop.messageTexts()[0].toStdString();
+    EXPECT_FALSE(desktop.messageTexts()[0].contains("evil"));
 }
 
 TEST_F(Connect, AcceptsUpperCaseNamesAndIgnoresObjectsOfOtherOwners) {
