@@ -87,9 +87,17 @@ begin
 end
 go
 
--- Every host user runs the panel with the session's own SQL login. Sites that keep their iMIS
--- users in a role of their own may grant to that role instead of public.
-grant select, insert, update, delete on dbo.tkiv_AlertDefinitions to public
+-- Every host user runs the panel with the session's own SQL login: it reads the rules, may
+-- disable one, keeps its own rows of the output table and records parameters. Changing rules
+-- is for the rule editors only, because every rule is SQL that runs on the connection of each
+-- user who opens a record: add the logins of the users holding the KIVEdit keyword to the role
+-- KIV_Editors (members of db_owner need nothing more).
+if database_principal_id(N'KIV_Editors') is null
+    create role KIV_Editors
+go
+
+grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to public
+grant select, insert, update, delete on dbo.tkiv_AlertDefinitions to KIV_Editors
 grant select, insert, update, delete on dbo.tkiv_AlertOutput to public
 grant execute on dbo.pkiv_WriteSystemParams to public
 go

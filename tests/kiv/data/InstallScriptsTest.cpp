@@ -266,6 +266,14 @@ TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
     EXPECT_TRUE(install.contains(index));
     EXPECT_TRUE(embeddedInstall.contains(index));
     EXPECT_TRUE(install.contains("N'IX_tkiv_AlertOutput_OWNER_SPID')\n    create index"));
+
+    // Only the rule editors may change rules; everybody may read them and disable one.
+    EXPECT_TRUE(install.contains("grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to "
+                                 "public\n"));
+    EXPECT_TRUE(install.contains("grant select, insert, update, delete on "
+                                 "dbo.tkiv_AlertDefinitions to KIV_Editors\n"));
+    EXPECT_TRUE(install.contains("if database_principal_id(N'KIV_Editors') is null\n    create "
+                                 "role KIV_Editors"));
 }
 
 }  // namespace
