@@ -81,6 +81,22 @@ QString EmbeddedDatabase::scalar(const QString& sql) const {
     return rs.value(0).textOrEmpty();
 }
 
+void EmbeddedDatabase::setParameter(const QString& name, const QString& value) const {
+    const auto literal = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    };
+    exec(QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + literal(name) + QStringLiteral(", ") +
+         literal(value));
+}
+
+void EmbeddedDatabase::acknowledgeHostChanges() const {
+    setParameter(QStringLiteral("System_Control.Version"), QStringLiteral("20.2.65"));
+    setParameter(QStringLiteral("System_Control.Checksum"), QStringLiteral("SAMPLE"));
+    setParameter(QStringLiteral("PEVO.KIV.Imis_Version"), QStringLiteral("20.2.65"));
+    setParameter(QStringLiteral("PEVO.KIV.Imis_Checksum"), QStringLiteral("SAMPLE"));
+}
+
 QString EmbeddedDatabase::sqlDirectory() {
     return sourceRoot() + QStringLiteral("/sql");
 }

@@ -34,6 +34,12 @@ class EmbeddedDatabase {
     // The first column of the first row as text (NULL as empty), or empty when there is no row.
     QString scalar(const QString& sql) const;
 
+    // Stores (or replaces) one row of System_Params.
+    void setParameter(const QString& name, const QString& value) const;
+    // Gives the host tables a host version and checksum that an administrator has already
+    // acknowledged, so that a first start shows no change reminder (it only records its version).
+    void acknowledgeHostChanges() const;
+
     // The folder of the SQL Server scripts (sql/) and of the embedded ones (sql/embedded/).
     static QString sqlDirectory();
     static QString embeddedScriptDirectory();

@@ -91,6 +91,15 @@ TEST_F(EmbeddedInstall, ScriptsRunTwiceThenTheStartUpChecksPass) {
     EXPECT_TRUE(desktop.events().empty());
 }
 
+TEST_F(EmbeddedInstall, AnAcknowledgedHostStartsWithoutAReminder) {
+    db.acknowledgeHostChanges();
+    EXPECT_TRUE(start(9));
+    EXPECT_TRUE(desktop.events().empty());
+    EXPECT_EQ(db.scalar("select ShortValue from dbo.System_Params where ParameterName = "
+                        "'PEVO.KIV.Version'"),
+              LibraryVersionText());
+}
+
 TEST_F(EmbeddedInstall, TablesHaveTheirColumnsInOrder) {
     EXPECT_EQ(columnNames(db.query("select * from dbo.tkiv_AlertDefinitions")), kDefinitionColumns);
     EXPECT_EQ(columnNames(db.query("select * from dbo.tkiv_AlertOutput")), kOutputColumns);
@@ -268,12 +277,15 @@ TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
     EXPECT_TRUE(install.contains("N'IX_tkiv_AlertOutput_OWNER_SPID')\n    create index"));
 
     // Only the rule editors may change rules; everybody may read them and disable one.
-    EXPECT_TRUE(install.contains("grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to "
-                                 "public\n"));
-    EXPECT_TRUE(install.contains("grant select, insert, update, delete on "
-                                 "dbo.tkiv_AlertDefinitions to KIV_Editors\n"));
-    EXPECT_TRUE(install.contains("if database_principal_id(N'KIV_Editors') is null\n    create "
-                                 "role KIV_Editors"));
+    EXPECT_TRUE(
+        install.contains("grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to "
+                         "public\n"));
+    EXPECT_TRUE(
+        install.contains("grant select, insert, update, delete on "
+                         "dbo.tkiv_AlertDefinitions to KIV_Editors\n"));
+    EXPECT_TRUE(
+        install.contains("if database_principal_id(N'KIV_Editors') is null\n    create "
+                         "role KIV_Editors"));
 }
 
 }  // namespace
