@@ -572,6 +572,9 @@ struct EmbeddedEngine::Batch {
             pos = s.toks[last].end;
         };
         if (kw(s, i, e, "delete") && !kw(s, i + 1, e, "from")) put(i, i, "delete from");
+        const size_t kind = kw(s, i + 1, e, "temp") || kw(s, i + 1, e, "temporary") ? i + 2 : i + 1;
+        const bool storedCode =
+            kw(s, i, e, "create") && (kw(s, kind, e, "view") || kw(s, kind, e, "trigger"));
         for (size_t k = i; k < e; ++k) {
             const TsqlToken& t = s.toks[k];
             if (t.kind == Kind::SystemValue) {
@@ -596,6 +599,11 @@ struct EmbeddedEngine::Batch {
                 } else if ((owner == "dbo" || owner == "sys") && object == "sysobjects") {
                     put(k, k + 2, "temp.sysobjects");
                     k += 2;
+                } else if (owner == "dbo" && storedCode) {
+                    // A view or trigger is stored as written and read again by connections that
+                    // do not call the file's schema "dbo" (SQLite's own tools): keep it out.
+                    put(k, k + 1, "");
+                    ++k;
                 }
             }
         }

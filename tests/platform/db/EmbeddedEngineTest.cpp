@@ -123,6 +123,10 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
          "select count(*) from tkiv_AlertOutput where OWNER_SPID = 3",
          "1"},
         {"LEN ignores trailing blanks", "", "select len('ab  ')", "2"},
+        {"views keep no dbo. in their stored text",
+         "create view dbo.OwnRows as select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID > 0",
+         "select count(*) from dbo.sqlite_master where name = 'OwnRows' and sql not like '%dbo.%'",
+         "1"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
