@@ -140,6 +140,25 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
     }
 }
 
+TEST_F(EmbeddedEngineTest, QuotedNamesStayAsWritten) {
+    RowSet rs =
+        c->execute(QStringLiteral("select 1 as [@@spid], 2 as \"exec x\", 3 as [dbo.sysobjects]"));
+    EXPECT_EQ(rs.fieldName(0), QStringLiteral("@@spid"));
+    EXPECT_EQ(rs.fieldName(1), QStringLiteral("exec x"));
+    EXPECT_EQ(rs.fieldName(2), QStringLiteral("dbo.sysobjects"));
+}
+
+TEST_F(EmbeddedEngineTest, SessionOptionsAndPrint) {
+    c->execute(QStringLiteral(
+        "create procedure dbo.noisy @a varchar(10) as set nocount on print @a select 'done'"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("set nocount on\nprint 'hello'\nexec noisy 'there'")),
+              QStringLiteral("done"));
+    ASSERT_EQ(c->errors().size(), 2u);
+    EXPECT_EQ(c->errors()[0].description, QStringLiteral("hello"));
+    EXPECT_EQ(c->errors()[0].number, 0);
+    EXPECT_EQ(c->errors()[1].description, QStringLiteral("there"));
+}
+
 TEST_F(EmbeddedEngineTest, ServerInfoThirdColumnIsTheProductName) {
     RowSet rs = c->execute(QStringLiteral("exec dbo.sp_server_info 1"));
     ASSERT_EQ(rs.recordCount(), 1);
