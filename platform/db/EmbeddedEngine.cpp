@@ -158,7 +158,7 @@ bool isStatementStart(std::string_view sql, const TsqlToken& t) {
     static const char* const words[] = {"select",  "insert", "update",   "delete", "exec",
                                         "execute", "begin",  "if",       "create", "drop",
                                         "with",    "set",    "declare",  "return", "print",
-                                        "alter",   "commit", "rollback", "pragma", "replace"};
+                                        "alter",   "commit", "rollback", "pragma"};
     for (const char* w : words)
         if (T::isWord(sql, t, w)) return true;
     return false;
