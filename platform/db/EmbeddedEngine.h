@@ -58,10 +58,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
 
     long long spid() const { return spid_; }
 
-    struct Batch;  // the runner of one batch, internal
-
   private:
-    friend struct Batch;
+    struct Batch;  // runs one batch
     sqlite3* db_ = nullptr;
     long long spid_ = 0;
     long long identity_ = 0;  // 0: none yet
