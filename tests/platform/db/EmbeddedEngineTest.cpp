@@ -123,6 +123,10 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
          "select count(*) from tkiv_AlertOutput where OWNER_SPID = 3",
          "1"},
         {"LEN ignores trailing blanks", "", "select len('ab  ')", "2"},
+        {"views keep no dbo. in their stored text",
+         "create view dbo.OwnRows as select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID > 0",
+         "select count(*) from dbo.sqlite_master where name = 'OwnRows' and sql not like '%dbo.%'",
+         "1"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -134,6 +138,25 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
             ADD_FAILURE() << e.description().toStdString();
         }
     }
+}
+
+TEST_F(EmbeddedEngineTest, QuotedNamesStayAsWritten) {
+    RowSet rs =
+        c->execute(QStringLiteral("select 1 as [@@spid], 2 as \"exec x\", 3 as [dbo.sysobjects]"));
+    EXPECT_EQ(rs.fieldName(0), QStringLiteral("@@spid"));
+    EXPECT_EQ(rs.fieldName(1), QStringLiteral("exec x"));
+    EXPECT_EQ(rs.fieldName(2), QStringLiteral("dbo.sysobjects"));
+}
+
+TEST_F(EmbeddedEngineTest, SessionOptionsAndPrint) {
+    c->execute(QStringLiteral(
+        "create procedure dbo.noisy @a varchar(10) as set nocount on print @a select 'done'"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("set nocount on\nprint 'hello'\nexec noisy 'there'")),
+              QStringLiteral("done"));
+    ASSERT_EQ(c->errors().size(), 2u);
+    EXPECT_EQ(c->errors()[0].description, QStringLiteral("hello"));
+    EXPECT_EQ(c->errors()[0].number, 0);
+    EXPECT_EQ(c->errors()[1].description, QStringLiteral("there"));
 }
 
 TEST_F(EmbeddedEngineTest, ServerInfoThirdColumnIsTheProductName) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "DbTestSupport.h"
@@ -200,10 +201,18 @@ class PgServer {
         QProcess p;
         QString exe = program;
         if (asServer && asRoot_) {
-            args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                               QStringLiteral("--clear-groups"), program} +
-                   args;
-            exe = QStringLiteral("setpriv");
+            if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+                args =
+                    QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups"), program} +
+                    args;
+                exe = QStringLiteral("setpriv");
+            } else {
+                args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
+                                   QStringLiteral("--"), program} +
+                       args;
+                exe = QStringLiteral("runuser");
+            }
         }
         p.setWorkingDirectory(dir_.path());
         p.start(exe, args);
