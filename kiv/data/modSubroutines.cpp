@@ -65,14 +65,15 @@ class PendingPassword {
     QString previous_;
 };
 
-// Hides the login secret in a text that may have come from the engine or the driver: a
-// "Password=..." or "PWD=..." piece of a connection string, and the password itself.
+// Hides the login secret in a text that may have come from the engine or the driver: the
+// password itself, and the value of a "Password=..." or "PWD=..." piece of a connection string.
 QString maskSecrets(QString text) {
-    static const QRegularExpression keyValue(QStringLiteral("\\b(Password|PWD)\\s*=\\s*[^;]*"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    text.replace(keyValue, QStringLiteral("\\1=") + kMasked);
     for (const QString* secret : {&t.sPendingPassword, &t.sSavedPassword})
         if (!secret->isEmpty()) text.replace(*secret, kMasked);
+    static const QRegularExpression keyValue(
+        QStringLiteral("\\b(Password|PWD)\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(keyValue, QStringLiteral("\\1=") + kMasked);
     return text;
 }
 
@@ -110,12 +111,27 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
+// A value as it stands in the connection string. Values the host hands over are inserted as
+// they are, except that one holding a ";" (or starting like a quoted value) is braced, so that
+// it stays one value and cannot add settings of its own.
+QString connectionValue(const QString& value) {
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('{')) &&
+                       !value.startsWith(QLatin1Char('"')) &&
+                       !value.startsWith(QLatin1Char('\'')) &&
+                       value.trimmed().size() == value.size();
+    if (plain) return value;
+    QString braced = value;
+    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
 QString connectionString(const QString& dataSource, const QString& database, const QString& userId,
                          const QString& password) {
     return QStringLiteral("Provider=MSDASQL") + QStringLiteral(";Application Name=") + kLibrary +
-           QStringLiteral(";Data Source=") + dataSource + QStringLiteral(";Initial Catalog=") +
-           database + QStringLiteral(";User ID=") + userId + QStringLiteral(";Password=") +
-           password;
+           QStringLiteral(";Data Source=") + connectionValue(dataSource) +
+           QStringLiteral(";Initial Catalog=") + connectionValue(database) +
+           QStringLiteral(";User ID=") + connectionValue(userId) + QStringLiteral(";Password=") +
+           connectionValue(password);
 }
 
 QString missingObjectsText() {

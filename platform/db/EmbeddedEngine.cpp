@@ -158,7 +158,7 @@ bool isStatementStart(std::string_view sql, const TsqlToken& t) {
     static const char* const words[] = {"select",  "insert", "update",   "delete", "exec",
                                         "execute", "begin",  "if",       "create", "drop",
                                         "with",    "set",    "declare",  "return", "print",
-                                        "alter",   "commit", "rollback", "pragma", "replace"};
+                                        "alter",   "commit", "rollback", "pragma"};
     for (const char* w : words)
         if (T::isWord(sql, t, w)) return true;
     return false;
@@ -181,7 +181,7 @@ struct EmbeddedEngine::Batch {
     int nesting = 0;
 
     [[noreturn]] void fail(long native, const QString& text) {
-        messages.push_back({native, text});
+        messages.push_back({native, text, native, {}});
         throw RuntimeError(kStatementError, text);
     }
     [[noreturn]] void failSqlite() {
@@ -257,6 +257,11 @@ struct EmbeddedEngine::Batch {
         if (kw(s, k, e, "or") && kw(s, k + 1, e, "alter")) k += 2;
         return kw(s, k, e, "procedure") || kw(s, k, e, "proc");
     }
+    // `set nocount on`, `set ansi_nulls off` and the like.
+    bool sessionOption(const Source& s, size_t k, size_t e) const {
+        return kw(s, k, e, "set") && k + 2 < e && s.toks[k + 1].kind == Kind::Word &&
+               (kw(s, k + 2, e, "on") || kw(s, k + 2, e, "off"));
+    }
     bool dropProcedure(const Source& s, size_t k, size_t e) const {
         return kw(s, k, e, "drop") && (kw(s, k + 1, e, "procedure") || kw(s, k + 1, e, "proc"));
     }
@@ -308,6 +313,14 @@ struct EmbeddedEngine::Batch {
         if (createProcedure(s, i, e)) return e;
         if (kw(s, i, e, "exec") || kw(s, i, e, "execute"))
             return parseExec(s, i, e, nullptr, nullptr, nullptr);
+        if (sessionOption(s, i, e)) return i + 3;
+        if (kw(s, i, e, "print")) {
+            if (i + 1 >= e ||
+                !(s.toks[i + 1].kind == Kind::String || s.toks[i + 1].kind == Kind::Number ||
+                  s.toks[i + 1].kind == Kind::Parameter))
+                syntaxError(s, i + 1);
+            return i + 2;
+        }
         if (transactionStatement(s, i, e)) {
             size_t k = i + 2;
             if (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName) &&
@@ -349,7 +362,8 @@ struct EmbeddedEngine::Batch {
                 if (kw(s, k, e, "if")) {
                     const TsqlToken& p = s.toks[k - 1];
                     if (!(T::isWord(s.text, p, "table") || T::isWord(s.text, p, "index") ||
-                          T::isWord(s.text, p, "view") || T::isWord(s.text, p, "trigger")))
+                          T::isWord(s.text, p, "view") || T::isWord(s.text, p, "trigger") ||
+                          T::isWord(s.text, p, "procedure") || T::isWord(s.text, p, "proc")))
                         return k;
                 }
                 if (!trigger && !with && impliedStart(s, i, k, e, values || selected)) return k;
@@ -386,6 +400,11 @@ struct EmbeddedEngine::Batch {
         }
         if (kw(s, k, e, "insert") || kw(s, k, e, "update") || kw(s, k, e, "delete"))
             return !prevIs("do");
+        if (kw(s, k, e, "commit") || kw(s, k, e, "create") || kw(s, k, e, "drop") ||
+            kw(s, k, e, "print") || transactionStatement(s, k, e) ||
+            (sessionOption(s, k, e) && !prevIs("update") && !prevIs("do")))
+            return true;
+        if (kw(s, k, e, "rollback")) return !prevIs("or") && !prevIs("conflict");
         return false;
     }
 
@@ -408,6 +427,30 @@ struct EmbeddedEngine::Batch {
         }
         if (createProcedure(s, i, e)) {
             storeProcedure(s, i, e);
+            return;
+        }
+        if (sessionOption(s, i, e)) return;  // SQL Server session settings mean nothing here
+        if (kw(s, i, e, "print")) {
+            const TsqlToken& t = s.toks[i + 1];
+            QString text;
+            if (t.kind == Kind::String) {
+                text = QString::fromStdString(T::stringValue(s.text, t));
+            } else if (t.kind == Kind::Number) {
+                text = QString::fromUtf8(s.text.data() + t.begin,
+                                         static_cast<qsizetype>(t.end - t.begin));
+            } else {
+                const Literal* v = lookup(
+                    scope, lowerAscii(std::string(s.text, t.begin + 1, t.end - t.begin - 1)));
+                if (!v)
+                    fail(137, QStringLiteral("Must declare the scalar variable \"%1\".")
+                                  .arg(QString::fromUtf8(s.text.data() + t.begin,
+                                                         static_cast<qsizetype>(t.end - t.begin))));
+                text = v->type == Literal::Type::Text   ? QString::fromStdString(v->s)
+                       : v->type == Literal::Type::Int  ? QString::number(v->i)
+                       : v->type == Literal::Type::Real ? QString::number(v->d)
+                                                        : QString();
+            }
+            messages.push_back({0, text, 0, {}});  // informational, as the server's PRINT
             return;
         }
         if (dropProcedure(s, i, e)) {
@@ -567,6 +610,9 @@ struct EmbeddedEngine::Batch {
             pos = s.toks[last].end;
         };
         if (kw(s, i, e, "delete") && !kw(s, i + 1, e, "from")) put(i, i, "delete from");
+        const size_t kind = kw(s, i + 1, e, "temp") || kw(s, i + 1, e, "temporary") ? i + 2 : i + 1;
+        const bool storedCode =
+            kw(s, i, e, "create") && (kw(s, kind, e, "view") || kw(s, kind, e, "trigger"));
         for (size_t k = i; k < e; ++k) {
             const TsqlToken& t = s.toks[k];
             if (t.kind == Kind::SystemValue) {
@@ -591,6 +637,11 @@ struct EmbeddedEngine::Batch {
                 } else if ((owner == "dbo" || owner == "sys") && object == "sysobjects") {
                     put(k, k + 2, "temp.sysobjects");
                     k += 2;
+                } else if (owner == "dbo" && storedCode) {
+                    // A view or trigger is stored as written and read again by connections that
+                    // do not call the file's schema "dbo" (SQLite's own tools): keep it out.
+                    put(k, k + 1, "");
+                    ++k;
                 }
             }
         }
@@ -910,7 +961,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     auto failOpen = [&](const QString& text) {
         const QString description =
             QStringLiteral("Cannot open the database \"%1\": %2").arg(source, text);
-        messages.push_back({SQLITE_CANTOPEN, description});
+        messages.push_back({SQLITE_CANTOPEN, description, SQLITE_CANTOPEN, {}});
         throw RuntimeError(kConnectError, description);
     };
     if (!source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) &&

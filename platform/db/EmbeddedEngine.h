@@ -15,6 +15,9 @@
 //   - `if [not] <condition> <statement or begin...end block> [else <statement or block>]`,
 //     e.g. `if not exists (select 1 from dbo.sysobjects where name = 'T') create table T (...)`;
 //   - `begin ... end` blocks; `begin tran[saction]` starts an immediate (write) transaction;
+//   - `set nocount on` and other `set <option> on|off` are accepted and ignored; `print 'text'`
+//     leaves an informational driver message (number 0);
+//   - views and triggers are stored without `dbo.`, so SQLite's own tools can read the file;
 //   - a line holding only `go` ends a batch, as in the command-line tool's scripts.
 //   A statement may go without ";" before `if`, `exec`, `else` and `end`, and a
 //   `select @@identity` may follow `insert ... values (...)` directly.
@@ -55,10 +58,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
 
     long long spid() const { return spid_; }
 
-    struct Batch;  // the runner of one batch, internal
-
   private:
-    friend struct Batch;
+    struct Batch;  // runs one batch
     sqlite3* db_ = nullptr;
     long long spid_ = 0;
     long long identity_ = 0;  // 0: none yet

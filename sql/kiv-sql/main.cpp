@@ -84,11 +84,11 @@ void printRowSet(plat::db::RowSet& rs, QTextStream& out) {
     out.flush();
 }
 
-int report(const plat::RuntimeError& e, const plat::db::Connection* connection) {
+int report(const plat::RuntimeError& e, plat::db::Connection* connection) {
+    // The server's own error number when the driver gave one, else the client's.
     long number = e.number();
     if (connection) {
-        auto& messages = const_cast<plat::db::Connection*>(connection)->errors();
-        for (const auto& m : messages)
+        for (const auto& m : connection->errors())
             if (m.number > 0) {
                 number = m.number;
                 break;

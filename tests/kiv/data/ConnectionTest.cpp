@@ -9,6 +9,7 @@
 #include "kiv/data/modSubroutines.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
 
 using namespace modSubroutines;
 using plat::MsgButtons;
@@ -36,6 +37,13 @@ void expectNoSecret(const plat::RecordingDesktopServices& desktop) {
         EXPECT_FALSE(box.text.contains("s3cr")) << box.text.toStdString();
         EXPECT_FALSE(box.title.contains("s3cr")) << box.title.toStdString();
     }
+}
+
+plat::db::DriverMessage driverMessage(long number, const QString& description) {
+    plat::db::DriverMessage m;
+    m.number = number;
+    m.description = description;
+    return m;
 }
 
 struct AuthCase {
@@ -160,6 +168,25 @@ TEST_F(Connect, RefusalOfServerInfoFailureReportsItsErrorsFirst) {
     EXPECT_EQ(texts.back(), kMissingObjects);
 }
 
+TEST_F(Connect, ALoginValueWithASemicolonStaysOneValue) {
+    EXPECT_TRUE(InitializeConnection("SRV01", "IMIS", "JSMITH", "p;Data Source=evil}x", 9));
+    ASSERT_EQ(db->openedWith().size(), 1);
+    const plat::db::ConnectionString settings(db->openedWith()[0]);
+    EXPECT_EQ(settings.value("Data Source"), "SRV01");
+    EXPECT_EQ(settings.value("Password"), "p;Data Source=evil}x");
+    EXPECT_EQ(db->openedWith()[0].section(";Password=", 1), "{p;Data Source=evil}}x}");
+
+    // Its failure report hides the whole value.
+    db->failNextOpen(-2147467259, "Bad login: " + db->openedWith()[0]);
+    EXPECT_FALSE(InitializeConnection("SRV01", "IMIS", "JSMITH", "p;Data Source=evil}x", 9));
+    ASSERT_EQ(desktop.messageTexts().size(), 1u);
+    EXPECT_TRUE(desktop.messageTexts()[0].startsWith(
+        "Bad login: Provider=MSDASQL;Application Name=KIV;Data Source=SRV01;Initial "
+        "Catalog=IMIS;User ID=JSMITH;Password=********\r\n"))
+        << desktop.messageTexts()[0].toStdString();
+    EXPECT_FALSE(desktop.messageTexts()[0].contains("evil"));
+}
+
 TEST_F(Connect, AcceptsUpperCaseNamesAndIgnoresObjectsOfOtherOwners) {
     db->removeObject("tkiv_AlertOutput");
     db->objects().push_back({"TKIV_ALERTOUTPUT", "U", 1});
@@ -171,7 +198,8 @@ TEST_F(Connect, AcceptsUpperCaseNamesAndIgnoresObjectsOfOtherOwners) {
 TEST_F(Connect, DriverMessagesWithZeroOrNegativeNumbersAreInformational) {
     for (long number : {0L, -1L}) {
         db->setOpenMessages(
-            {{number, "[Microsoft][ODBC]Changed database context to 'IMIS'."}, {5701, "Another"}});
+            {driverMessage(number, "[Microsoft][ODBC]Changed database context to 'IMIS'."),
+             driverMessage(5701, "Another")});
         EXPECT_TRUE(connect()) << number;
         EXPECT_TRUE(desktop.events().empty());
         EXPECT_TRUE(SharedConnection(false)->errors().empty());
@@ -179,7 +207,8 @@ TEST_F(Connect, DriverMessagesWithZeroOrNegativeNumbersAreInformational) {
 }
 
 TEST_F(Connect, DriverMessageWithPositiveNumberRefusesTheConnection) {
-    db->setOpenMessages({{5701, "Login for Password=s3cr'et noted"}, {0, "info"}});
+    db->setOpenMessages(
+        {driverMessage(5701, "Login for Password=s3cr'et noted"), driverMessage(0, "info")});
     EXPECT_FALSE(connect());
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
