@@ -288,6 +288,27 @@ TEST(EmbeddedConnection, OpensExistingFilesOnlyAndHidesThePassword) {
     EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
 }
 
+// The client masks the password wherever an engine's message would show it.
+TEST(EmbeddedConnection, PasswordInAFailingStatementIsMasked) {
+    dbtest::TempDatabase db;
+    ClientConnection c;
+    c.open(db.connectionString(QStringLiteral("Hunter2")));
+    try {
+        c.execute(QStringLiteral("select * from Hunter2"));
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: ****"));
+        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ****"));
+    }
+    ClientConnection shortPassword;
+    shortPassword.open(db.connectionString(QStringLiteral("e")));
+    try {
+        shortPassword.execute(QStringLiteral("select * from nowhere"));
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: nowhere"));  // words stay whole
+    }
+}
+
 TEST(EmbeddedConnection, StateFollowsOpenAndClose) {
     dbtest::TempDatabase db;
     auto c = ConnectionFactory::create();
