@@ -19,6 +19,7 @@ namespace {
 
 const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
 const QString kPgDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so");
+const QString kTdsDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
 const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
 
 // A private driver list: ODBCSYSINI points at a directory of our own, so no system file is read
@@ -27,8 +28,9 @@ class PrivateOdbc {
   public:
     PrivateOdbc() {
         write(QStringLiteral("odbcinst.ini"),
-              QStringLiteral("[SQLite3]\nDriver=%1\n\n[PostgreSQL]\nDriver=%2\n")
-                  .arg(kSqliteDriver, kPgDriver));
+              QStringLiteral(
+                  "[SQLite3]\nDriver=%1\n\n[PostgreSQL]\nDriver=%2\n\n[FreeTDS]\nDriver=%3\n")
+                  .arg(kSqliteDriver, kPgDriver, kTdsDriver));
         qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
         qputenv("ODBCINSTINI", "odbcinst.ini");
         qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
@@ -152,6 +154,36 @@ TEST(OdbcConnect, FailingConnectRaisesWithoutThePassword) {
         for (const auto& m : c.errors())
             EXPECT_FALSE(m.description.contains(QStringLiteral("s3cret")));
     }
+    EXPECT_EQ(c.state(), ObjectState::Closed);
+}
+
+// A data source that is no DSN goes to the configured driver with Server and Database; the SQLite
+// driver takes Database as its file, which shows the mapping end to end.
+TEST(OdbcConnect, ServerNameGoesToTheConfiguredDriver) {
+    odbc();
+    const QString file = odbc().dir.filePath(QStringLiteral("bydriver.sqlite"));
+    qputenv("KIV_ODBC_DRIVER", "SQLite3");
+    ClientConnection c;
+    c.open(
+        QStringLiteral(
+            "Provider=MSDASQL;Data Source=sqlprod01\\IMIS;Initial Catalog=%1;User ID=u;Password=p")
+            .arg(file));
+    qunsetenv("KIV_ODBC_DRIVER");
+    c.execute(QStringLiteral("create table marker (a)"));
+    c.close();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST(OdbcConnect, FreeTdsRefusedConnectionFailsWithItsMessage) {
+    if (!QFile::exists(kTdsDriver)) GTEST_SKIP() << "FreeTDS ODBC driver not installed";
+    odbc();
+    ClientConnection c;
+    c.setConnectionTimeout(5);
+    EXPECT_THROW(c.open(connectionString(QStringLiteral("127.0.0.1,1"), QStringLiteral("kiv"),
+                                         QStringLiteral("pw"))),
+                 plat::RuntimeError);
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_NE(c.errors().front().number, 0);
     EXPECT_EQ(c.state(), ObjectState::Closed);
 }
 
