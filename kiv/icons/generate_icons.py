@@ -63,6 +63,20 @@ FLAT_BRANDS = {
     "tablet-android", "vlc", "wi-fi-logo", "wikipedia",
 }
 
+# Bare arrows, interface controls and camera or electronics details say nothing in an alert list.
+FLAT_SKIPPED = re.compile(
+    r"^((up|down|left|right)(-.*)?|collapse|expand|menu|minus|plus|cursor|frame|grid|"
+    r"cable-release|capacitor|circuit|crystal-oscillator|electrical-.*|electro-devices|"
+    r"flash-.*|close-up-mode|camera-.*|rotate-.*|.*-mode|landscape|night-.*|panorama|selfie|"
+    r"slr-back-side|switch-camera|multiple-cameras|integrated-webcam|compact-camera|"
+    r"old-time-camera|webcam|camcorder.*|film.*|photo-reel|stack-of-photos|clapperboard|"
+    r"multiple-inputs|usb|nfc-sign|sim-card-chip|touchscreen-smartphone|two-smartphones|"
+    r"multiple-smartphones|smartphone-tablet|generic-sorting-.*|alphabetical-sorting-.*|"
+    r"numerical-sorting-.*|empty-filter|filled-filter|clear-filters|butting-in|dam|biomass|"
+    r"biotech|entering-heaven-alive|light-at-the-end-of-tunnel|copyleft|no-video|"
+    r"lock-landscape|lock-portrait|sound-recording-copyright|service-mark)$"
+)
+
 # Emoji that do not belong in a business alert set (religion, zodiac, weapons, vulgarity...).
 EMOJI_EXCLUDED = re.compile(
     r"^(aquarius|aries|cancer|capricorn|gemini|leo|libra|ophiuchus|pisces|sagittarius|scorpio|"
@@ -289,9 +303,7 @@ class Sources:
         return names
 
     def _flat_names(self):
-        # Bare arrows say nothing on their own in an alert list.
-        arrow = re.compile(r"^(up|down|left|right)(-.*)?$")
-        return [n for n in self.flat["icons"] if n not in FLAT_BRANDS and not arrow.match(n)]
+        return [n for n in self.flat["icons"] if n not in FLAT_BRANDS and not FLAT_SKIPPED.match(n)]
 
     def _emoji_names(self):
         icons = self.emoji["icons"]
