@@ -9,7 +9,8 @@ SVG artwork is rasterised to 32 by 32 pixels with rsvg-convert (Debian librsvg2-
 The build never runs this script: it compiles the committed PNG files.
 
     apt-get install tango-icon-theme librsvg2-bin
-    npm install --prefix /tmp/kiv-icons @iconify-json/flat-color-icons @iconify-json/fluent-emoji-flat
+    npm install --prefix /tmp/kiv-icons \
+        @iconify-json/flat-color-icons @iconify-json/fluent-emoji-flat
     python3 kiv/icons/generate_icons.py --npm /tmp/kiv-icons/node_modules
 """
 
@@ -21,6 +22,7 @@ import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngio  # noqa: E402
 
@@ -61,6 +63,20 @@ FLAT_BRANDS = {
     "ipad", "iphone", "kindle", "linux", "nook", "phone-android", "reddit", "steam", "stumbleupon",
     "tablet-android", "vlc", "wi-fi-logo", "wikipedia",
 }
+
+# Bare arrows, interface controls and camera or electronics details say nothing in an alert list.
+FLAT_SKIPPED = re.compile(
+    r"^((up|down|left|right)(-.*)?|collapse|expand|menu|minus|plus|cursor|frame|grid|"
+    r"cable-release|capacitor|circuit|crystal-oscillator|electrical-.*|electro-devices|"
+    r"flash-.*|close-up-mode|camera-.*|rotate-.*|.*-mode|landscape|night-.*|panorama|selfie|"
+    r"slr-back-side|switch-camera|multiple-cameras|integrated-webcam|compact-camera|"
+    r"old-time-camera|webcam|camcorder.*|film.*|photo-reel|stack-of-photos|clapperboard|"
+    r"multiple-inputs|usb|nfc-sign|sim-card-chip|touchscreen-smartphone|two-smartphones|"
+    r"multiple-smartphones|smartphone-tablet|generic-sorting-.*|alphabetical-sorting-.*|"
+    r"numerical-sorting-.*|empty-filter|filled-filter|clear-filters|butting-in|dam|biomass|"
+    r"biotech|entering-heaven-alive|light-at-the-end-of-tunnel|copyleft|no-video|"
+    r"lock-landscape|lock-portrait|sound-recording-copyright|service-mark)$"
+)
 
 # Emoji that do not belong in a business alert set (religion, zodiac, weapons, vulgarity...).
 EMOJI_EXCLUDED = re.compile(
@@ -208,7 +224,8 @@ TIERS = [
     "e:floppy-disk e:optical-disk e:light-bulb e:gear e:hammer-and-wrench e:toolbox e:wrench "
     "e:link e:satellite-antenna e:television e:radio e:camera e:video-camera e:battery "
     "e:low-battery e:electric-plug e:magnet e:hammer e:nut-and-bolt e:stethoscope e:pill "
-    "e:adhesive-bandage e:thermometer e:microscope e:test-tube e:hot-beverage e:teacup-without-handle "
+    "e:adhesive-bandage e:thermometer e:microscope e:test-tube e:hot-beverage "
+    "e:teacup-without-handle "
     "f:briefcase f:business f:idea f:puzzle f:workflow f:process f:flow-chart f:mind-map "
     "f:tree-structure f:statistics f:bar-chart f:pie-chart f:line-chart f:area-chart "
     "f:doughnut-chart f:combo-chart f:scatter-plot f:radar-plot f:heat-map f:grid "
@@ -257,7 +274,8 @@ def iconify_svg(collection, name):
 
 def standalone(width, height, body):
     return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
-            'width="%s" height="%s" viewBox="0 0 %s %s">%s</svg>' % (width, height, width, height, body))
+            'width="%s" height="%s" viewBox="0 0 %s %s">%s</svg>'
+            % (width, height, width, height, body))
 
 
 class Sources:
@@ -288,9 +306,7 @@ class Sources:
         return names
 
     def _flat_names(self):
-        # Bare arrows say nothing on their own in an alert list.
-        arrow = re.compile(r"^(up|down|left|right)(-.*)?$")
-        return [n for n in self.flat["icons"] if n not in FLAT_BRANDS and not arrow.match(n)]
+        return [n for n in self.flat["icons"] if n not in FLAT_BRANDS and not FLAT_SKIPPED.match(n)]
 
     def _emoji_names(self):
         icons = self.emoji["icons"]
@@ -310,7 +326,9 @@ class Sources:
     def _load(self, ref):
         kind, name = ref.split(":", 1)
         if kind == "t":
-            data = open(os.path.join(self.tango_dir, "%dx%d" % (SIZE, SIZE), name + ".png"), "rb").read()
+            path = os.path.join(self.tango_dir, "%dx%d" % (SIZE, SIZE), name + ".png")
+            with open(path, "rb") as f:
+                data = f.read()
             width, height, rgba = pngio.read_rgba(data)
             return rgba if (width, height) == (SIZE, SIZE) else None
         if kind == "f":
@@ -340,7 +358,8 @@ class Sources:
         # A grey silhouette (nobody) crossed by a prohibition sign: no record is open.
         w1, h1, person = iconify_svg(self.emoji, "bust-in-silhouette")
         w2, h2, sign = iconify_svg(self.emoji, "prohibited")
-        return ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">'
+        return ('<svg xmlns="http://www.w3.org/2000/svg" '
+                'width="32" height="32" viewBox="0 0 32 32">'
                 '<svg x="0" y="0" width="26" height="26" viewBox="0 0 %s %s">%s</svg>'
                 '<svg x="13" y="13" width="19" height="19" viewBox="0 0 %s %s">%s</svg></svg>'
                 % (w1, h1, person, w2, h2, sign))
