@@ -65,6 +65,7 @@ class PanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         modSubroutines::ResetModuleState();
+        db.acknowledgeHostChanges();
         host.values = {
             {"lvSession.SQLHostName", db.dataSource()},
             {"lvSession.SQLDatabase", "IMIS"},

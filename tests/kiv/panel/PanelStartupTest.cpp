@@ -122,6 +122,21 @@ TEST(PanelLevel, LeadingNumberRoundedHalvesToEven) {
         EXPECT_EQ(kiv::ctlKIV::LevelFromText(text), level) << text;
 }
 
+// The level reaches the version check: from 8 up the change reminder asks to be cleared.
+TEST_F(PanelTest, LevelFromTheHostReachesTheVersionCheck) {
+    db.setParameter("System_Control.Version", "20.1.1");
+    for (const auto& [level, title] :
+         {std::pair{"8", "Sanity Check"}, std::pair{"Admin", "Non-critical warning"}}) {
+        host.values["lvSession.LevelSystem"] = level;
+        desk.clear();
+        desk.answerNext(plat::MsgAnswer::No);
+        start();
+        ASSERT_FALSE(desk.messageBoxes().empty()) << level;
+        EXPECT_EQ(desk.messageBoxes().front().title, title) << level;
+        panels.clear();
+    }
+}
+
 TEST_F(PanelTest, NotifyListenerActsOnlyOnTheExactNotice) {
     addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
     kiv::ctlKIV& p = start();

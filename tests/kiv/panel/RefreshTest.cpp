@@ -71,7 +71,7 @@ TEST_F(RefreshTest, OverviewTextGetsTheExactIdAndUser) {
     kiv::ctlKIV& p = start();
     EXPECT_EQ(p.fixedTextLabel()->text(), "O'Brien/JSMITH");
     EXPECT_EQ(host.title(), "ID O'Brien");
-    EXPECT_TRUE(boxes().empty() || desk.messageBoxes().front().title == "Sanity Check");
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(RefreshTest, RefreshButtonAndOverviewDoubleClick) {
