@@ -1,4 +1,6 @@
 // The services the items and hosts call on the panel by name.
+#include <QTest>
+
 #include "PanelFixture.h"
 
 namespace paneltest {
@@ -53,6 +55,17 @@ TEST_F(ServicesTest, DisableAlertSwitchesOneRuleOff) {
     callByName("DisableAlert", QString::number(seqn));
     notice(p, "100", "1");
     EXPECT_EQ(keywords(p), QStringList{"B"});
+}
+
+// An item's SQL action goes through the panel it sits in.
+TEST_F(ServicesTest, ItemSqlActionRunsThroughThePanel) {
+    addRule("select 'Fix' as KEYWORD, 'd' as DESCRIPTION, 'SQL' as ACTION_TYPE, "
+            "'update dbo.tkiv_AlertDefinitions set DESCRIPTION = ''fixed ' || KEY_VALUE || '''' "
+            "as ACTION_TEXT from (select 'k' as KEY_VALUE)");
+    kiv::ctlKIV& p = start();
+    p.show();
+    QTest::mouseClick(p.detail(0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
+    EXPECT_EQ(db.scalar("select DESCRIPTION from tkiv_AlertDefinitions"), "fixed k");
 }
 
 TEST_F(ServicesTest, ItemsReachThePanelThroughTheirContainer) {
