@@ -70,5 +70,12 @@ void UserInput::key(QWidget& element, int key, Qt::KeyboardModifiers modifiers) 
     if (element.focusPolicy() != Qt::NoFocus) element.setFocus(Qt::OtherFocusReason);
     // Shift+Tab arrives as Backtab, as from a real keyboard.
     if (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)) key = Qt::Key_Backtab;
-    QTest::keyClick(&element, static_cast<Qt::Key>(key), modifiers);
+    if (key >= 0x20 && key <= 0x7e) {
+        // Printable keys carry the text a keyboard gives: Shift makes capitals.
+        QString text = QChar(key);
+        text = modifiers & Qt::ShiftModifier ? text.toUpper() : text.toLower();
+        QTest::sendKeyEvent(QTest::Click, &element, static_cast<Qt::Key>(key), text, modifiers);
+    } else {
+        QTest::keyClick(&element, static_cast<Qt::Key>(key), modifiers);
+    }
 }
