@@ -43,6 +43,13 @@ HostWindow::HostWindow(ControlHost& host, SessionValues& values, const QStringLi
     connect(&host_, &ControlHost::closeAsked, this, &HostWindow::closeControl);
 }
 
+HostWindow::~HostWindow() {
+    disconnect(&host_, nullptr, this, nullptr);
+    if (dock_)
+        if (auto* control = qobject_cast<plat::ActiveControl*>(dock_->widget()))
+            host_.destroy(control);
+}
+
 bool HostWindow::openControl(const QString& classId) {
     dock_ = new QDockWidget(classId, this);
     dock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -86,7 +93,8 @@ void HostWindow::closeControl(plat::ActiveControl* control) {
     // loop: destroy it only when that code has returned. A deferred delete waits for exactly
     // that, so a helper object's end carries the destruction.
     QPointer<plat::ActiveControl> target(control);
-    auto* closer = new QObject(this);
+    // Not a child of the window, so that the window's own end does not set it off.
+    auto* closer = new QObject();
     connect(closer, &QObject::destroyed, this, [this, target] {
         if (!target) return;
         QDockWidget* dock = dock_ && dock_->widget() == target ? dock_.data() : nullptr;

@@ -14,6 +14,8 @@ class HostWindow : public QMainWindow {
     Q_OBJECT
   public:
     HostWindow(ControlHost& host, SessionValues& values, const QStringList& records);
+    // Destroys the docked control while the window is still whole: its end raises events.
+    ~HostWindow() override;
 
     // Creates the control, docks it and calls XtenderInit; false (after telling the user) when
     // the control cannot be created.
