@@ -9,8 +9,7 @@ using Desktop = plat::RecordingDesktopServices;
 void EventLog::add(const QJsonObject& event) {
     events_.push_back(event);
     if (echo_) {
-        const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact);
-        std::fprintf(stderr, "kiv-host: %s\n", line.constData());
+        std::fprintf(stderr, "kiv-host: %s\n", line(event).constData());
     }
 }
 
@@ -18,11 +17,21 @@ void EventLog::follow(Desktop& desktop) {
     desktop.setListener([this](const Desktop::Event& e) { add(desktopEvent(e)); });
 }
 
+QByteArray EventLog::line(const QJsonObject& event) {
+    // "event" leads, so that a reader sees at once what happened; JSON objects sort the rest.
+    QJsonObject rest = event;
+    const QJsonValue kind = rest.take(QStringLiteral("event"));
+    const QByteArray head =
+        QJsonDocument(QJsonObject{{"event", kind}}).toJson(QJsonDocument::Compact).chopped(1);
+    const QByteArray tail = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+    return rest.isEmpty() ? head + '}' : head + ',' + tail.mid(1);
+}
+
 QByteArray EventLog::document() const {
     QByteArray out = "{\"events\": [";
     for (size_t i = 0; i < events_.size(); ++i) {
         out += i == 0 ? "\n  " : ",\n  ";
-        out += QJsonDocument(events_[i]).toJson(QJsonDocument::Compact);
+        out += line(events_[i]);
     }
     out += events_.empty() ? "]}\n" : "\n]}\n";
     return out;

@@ -21,6 +21,8 @@ class EventLog {
     // One event per line, so that the document reads and diffs well.
     QByteArray document() const;
 
+    // One event as compact JSON, its "event" field first.
+    static QByteArray line(const QJsonObject& event);
     static QJsonObject desktopEvent(const plat::RecordingDesktopServices::Event& event);
     static QJsonValue toJson(const plat::Value& value);
 
