@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,7 +14,30 @@ namespace plat {
 namespace {
 
 bool desktopOpen(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url)) return true;
+    // Platforms without desktop integration (offscreen) still have the desktop's opener.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return false;
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+// A file runs as a program only when it is one (a binary or a script with "#!"); a document
+// that merely carries the executable bit, as on shared drives, is opened instead.
+bool isProgram(const QFileInfo& info) {
+    if (!info.isFile() || !info.isExecutable()) return false;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray(
+                       "\x7f"
+                       "ELF",
+                       4) ||
+           head.startsWith("#!");
 }
 
 QString startDetached(const QString& program, const QStringList& arguments,
@@ -23,6 +47,8 @@ QString startDetached(const QString& program, const QStringList& arguments,
     process.setArguments(arguments);
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Standard output belongs to the host (script mode prints its document there).
+    process.setStandardOutputFile(QProcess::nullDevice());
     if (process.startDetached()) return {};
     const QString why = process.errorString();
     return why.isEmpty() ? QStringLiteral("failed to start") : why;
@@ -98,7 +124,7 @@ long ShellLauncher::openPath(const QString& operation, const QString& file,
     }
     if (!info.exists()) return info.dir().exists() ? kFileNotFound : kPathNotFound;
 
-    if (info.isFile() && info.isExecutable()) {
+    if (isProgram(info)) {
         if (!isOpenVerb(operation)) return kNoAssociation;
         const QString why =
             starter_(info.absoluteFilePath(), ShellWords::split(parameters), directory);

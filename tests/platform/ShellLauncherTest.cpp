@@ -142,7 +142,10 @@ TEST_F(ShellLaunch, AddressesAndDocumentsGoToTheDesktopOpener) {
     const QString document = work + "/notes.txt";
     QFile f(document);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a program");
     f.close();
+    // Shared drives mark every file executable; a document still opens as a document.
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 
     EXPECT_GT(launcher.open("open", "https://example.org/a?b=1&c=$(id)", "", "", 1), 32);
     EXPECT_GT(launcher.open("", "mailto:office@example.org", "", "", 1), 32);
