@@ -1,6 +1,6 @@
 #include "ScriptRunner.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 
 #include "ElementWalker.h"
@@ -83,6 +83,8 @@ void ScriptRunner::createControl(const QString& classId) {
     control->setGeometry(QRect(QPoint(0, 0), size));
     frame->resize(size);
     frame->show();
+    // The host's window is the active one, so that focus and key navigation behave as for a user.
+    QApplication::setActiveWindow(frame.get());
     frames_.push_back(std::move(frame));
 }
 

@@ -108,11 +108,21 @@ QJsonObject StateDump::element(QWidget& w, QWidget& control) {
 }
 
 QJsonObject StateDump::of(plat::ActiveControl& control) {
+    const auto all = ElementWalker::elements(&control);
     QJsonObject elements;
-    for (const auto& [path, widget] : ElementWalker::elements(&control))
-        elements.insert(path, element(*widget, control));
+    for (const auto& [path, widget] : all) elements.insert(path, element(*widget, control));
     QJsonObject dump{{"event", "Dump"}};
     dump.insert("properties", properties(control));
     dump.insert("elements", elements);
+    // The element holding the keyboard focus (the named element around an inner part of one).
+    QJsonValue focus(QJsonValue::Null);
+    for (QWidget* w = control.focusWidget(); w && w != &control && focus.isNull();
+         w = w->parentWidget())
+        for (const auto& [path, widget] : all)
+            if (widget == w) {
+                focus = path;
+                break;
+            }
+    dump.insert("focus", focus);
     return dump;
 }

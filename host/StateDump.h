@@ -7,7 +7,7 @@
 
 class StateDump {
   public:
-    // {"event": "Dump", "properties": {...}, "elements": {...}}
+    // {"event": "Dump", "properties": {...}, "elements": {...}, "focus": NAME or null}
     static QJsonObject of(plat::ActiveControl& control);
     // The readable public properties, read by name; a property that fails to read is null.
     static QJsonObject properties(plat::ActiveControl& control);

@@ -166,6 +166,18 @@ TEST_F(HostScript, DumpsPropertiesAndNamedElements) {
     EXPECT_EQ(last.value("elements").toObject().value("txtName").toObject().value("text"), "A");
 }
 
+TEST_F(HostScript, KeysGoWhereAUserTypesAndTabMovesTheFocus) {
+    const HostRun r =
+        run("control TestLib.ctlProbe\nkey txtName A\ndump\nkey txtName Tab\ndump\n"
+            "key sldLevel Tab shift\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(ofKind(r.events, "Dump", 0).value("focus"), "txtName");
+    EXPECT_EQ(ofKind(r.events, "Dump", 1).value("focus"), "sldLevel");
+    EXPECT_EQ(ofKind(r.events, "Dump", 2).value("focus"), "txtName");
+    EXPECT_EQ(ofKind(r.events, "Dump", 2)["elements"].toObject()["txtName"].toObject()["text"],
+              "a");
+}
+
 TEST_F(HostScript, NeverPrintsThePassword) {
     const QString script = "control TestLib.ctlProbe\ninit\ndump\n";
     for (const HostRun& r :
