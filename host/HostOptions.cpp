@@ -1,14 +1,6 @@
 #include "HostOptions.h"
 
 #include <QCommandLineParser>
-#include <cstring>
-
-bool HostOptions::wantsScript(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--script") == 0 || std::strncmp(argv[i], "--script=", 9) == 0)
-            return true;
-    return false;
-}
 
 bool HostOptions::parse(const QStringList& arguments, QString* error) {
     QCommandLineParser parser;
@@ -48,7 +40,8 @@ bool HostOptions::parse(const QStringList& arguments, QString* error) {
     }
     if (parser.isSet(help)) {
         helpShown = true;
-        *error = parser.helpText();
+        *error = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                           QStringLiteral("kiv-host"));
         return false;
     }
     scriptFile = parser.value(script);

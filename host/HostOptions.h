@@ -7,11 +7,9 @@ class HostOptions {
   public:
     static constexpr const char* kDefaultClassId = "KIV.ctlKIV";
 
-    // Parses the arguments (program name first); on failure `error` says why.
+    // Parses the arguments (program name first); on failure `error` says why (for --help: the
+    // help text). Needs no application object, so it runs before the display is opened.
     bool parse(const QStringList& arguments, QString* error);
-    // True when the arguments ask for script mode (checked before the application starts, since
-    // script mode runs on the offscreen platform).
-    static bool wantsScript(int argc, char** argv);
 
     QString scriptFile;
     bool dump = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Script mode: performs a script's lines on controls hosted offscreen and records what happens
 // in the event log.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -28,10 +29,6 @@ class ScriptRunner {
     plat::ActiveControl* lastControl() const;
 
   private:
-    struct LineError : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
     void perform(const QStringList& words);
     plat::ActiveControl& control();
     void createControl(const QString& classId);

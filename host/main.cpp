@@ -82,17 +82,27 @@ int runInteractive(QApplication& app, const HostOptions& options, SessionValues&
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool script = HostOptions::wantsScript(argc, argv);
-    if (script) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiv-host"));
-
+    // Options first: help and mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     HostOptions options;
     QString error;
-    if (!options.parse(QApplication::arguments(), &error)) {
+    if (!options.parse(arguments, &error)) {
         std::fprintf(options.helpShown ? stdout : stderr, "%s\n", error.toLocal8Bit().constData());
         return options.helpShown ? 0 : 2;
     }
+    const bool script = !options.scriptFile.isEmpty();
+    if (script) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+               qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        complain(QStringLiteral("no display: run under xvfb-run, or use --script FILE --dump"));
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kiv-host"));
+
     SessionValues values;
     values.loadEnvironment();
     for (const QString& assignment : options.values) {
