@@ -23,6 +23,13 @@ args=(--control KIV.ctlKIV)
 if [ -f build/sample/host.args ]; then
   while IFS= read -r line || [ -n "$line" ]; do
     line="${line%$'\r'}"
+    # The password travels in the environment, not on the command line where others can read it.
+    lower="$(printf '%s' "$line" | tr '[:upper:]' '[:lower:]')"
+    case "$lower" in
+      '--value lvsession.sqluserpassword='*|'--value=lvsession.sqluserpassword='*)
+        export KIV_SQL_PASSWORD="${line#*=}"
+        continue ;;
+    esac
     case "$line" in
       ''|'#'*) continue ;;
       --*' '*) args+=("${line%% *}" "${line#* }") ;;
