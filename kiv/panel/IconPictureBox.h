@@ -10,6 +10,7 @@ namespace kiv {
 class KIV_EXPORT IconPictureBox : public QLabel {
     Q_OBJECT
     Q_PROPERTY(int icon READ icon)
+    Q_PROPERTY(int value READ icon)  // the generic name dumps read
   public:
     explicit IconPictureBox(QWidget* parent = nullptr);
 

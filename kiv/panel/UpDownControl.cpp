@@ -8,11 +8,9 @@ namespace kiv {
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
     up_ = new QToolButton(this);
-    up_->setObjectName(QStringLiteral("up"));
     up_->setArrowType(Qt::UpArrow);
     up_->setFocusPolicy(Qt::NoFocus);
     down_ = new QToolButton(this);
-    down_->setObjectName(QStringLiteral("down"));
     down_->setArrowType(Qt::DownArrow);
     down_->setFocusPolicy(Qt::NoFocus);
     connect(up_, &QToolButton::clicked, this, &UpDownControl::clickUp);
