@@ -1,0 +1,18 @@
+#pragma once
+// The numbered icon set that alerts name by number (1 to count()) and the icon preview pages
+// through. Pictures are 32 by 32 and decoded on first request.
+#include <QPixmap>
+#include <QString>
+
+#include "kiv/KIVExport.h"
+
+class KIV_EXPORT IconLibrary {
+  public:
+    // Number of pictures: 679.
+    static int count();
+    // Picture `number`, ready for a picture box; a null pixmap for 0, negative numbers and
+    // numbers above count().
+    static QPixmap picture(int number);
+    // The key of picture `number` ("StopSign" for 1 ... "Information2" for 8), else empty.
+    static QString key(int number);
+};

@@ -1,0 +1,53 @@
+#include "kiv/icons/frmResources.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <array>
+
+namespace {
+
+// Keys of the message symbols at the head of the set, in two styles.
+constexpr std::array<const char*, 8> kKeys = {"StopSign",     "Question",    "Exclamation",
+                                              "Information",  "StopSign2",   "Question2",
+                                              "Exclamation2", "Information2"};
+
+std::vector<ImageList::Entry> iconEntries() {
+    std::vector<ImageList::Entry> entries;
+    entries.reserve(frmResources::kIconCount);
+    for (int n = 1; n <= frmResources::kIconCount; ++n) {
+        ImageList::Entry e;
+        e.path = QStringLiteral(":/kiv/icons/png/%1.png").arg(n, 4, 10, QLatin1Char('0'));
+        if (n <= static_cast<int>(kKeys.size())) e.key = QString::fromLatin1(kKeys[n - 1]);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+struct FormHolder {
+    QPointer<frmResources> form;
+    ~FormHolder() {
+        // A form still alive after the application object is gone is left to the process end:
+        // widgets must not be destroyed without it.
+        if (form && QCoreApplication::instance()) delete form.data();
+    }
+};
+
+thread_local FormHolder holder;
+
+}  // namespace
+
+frmResources::frmResources(QWidget* parent)
+    : QWidget(parent), ilstIcons_(new ImageList(QSize(32, 32), iconEntries(), this)) {
+    setObjectName(QStringLiteral("frmResources"));
+    setWindowTitle(QStringLiteral("Internals"));
+    ilstIcons_->setObjectName(QStringLiteral("ilstIcons"));
+}
+
+frmResources& frmResources::instance() {
+    if (!holder.form) holder.form = new frmResources;
+    return *holder.form;
+}
+
+bool frmResources::exists() {
+    return !holder.form.isNull();
+}
