@@ -676,6 +676,25 @@ bool ctlAlertDetail::WindowProc(QObject* window, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Automation
+
+void ctlAlertDetail::PerformAutomation() {
+    Procedure proc(procName("PerformAutomation"));
+    proc(100, [&] {
+        if (bAutoClipboard_) CopyToClipboard();
+    });
+    proc(110, [&] {
+        if (bAutoPopup_) ZoomDetails();
+    });
+    proc(120, [&] {
+        if (bAutoAction_) PerformAction();
+    });
+    proc(130, [&] {
+        if (bPlaySound_) plat::DesktopServices::current().beep();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Clipboard
 
 void ctlAlertDetail::CopyToClipboard() {
