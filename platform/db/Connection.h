@@ -13,7 +13,7 @@
 namespace plat::db {
 
 class PLATFORM_EXPORT Connection {
-public:
+  public:
     virtual ~Connection();
 
     int connectionTimeout() const { return connectionTimeout_; }
@@ -29,16 +29,17 @@ public:
     // Runs a batch of one or more statements. The row set is the first result that has columns
     // (earlier statements run, their counts skipped); not open when no statement yields columns.
     // A failing statement raises a RuntimeError with the engine's message.
-    virtual RowSet execute(const QString& sql, CommandOptions options = CommandOptions::Unspecified) = 0;
+    virtual RowSet execute(const QString& sql,
+                           CommandOptions options = CommandOptions::Unspecified) = 0;
 
     // Messages the driver left (informational ones included), oldest first.
     std::vector<DriverMessage>& errors() { return errors_; }
     void clearErrors() { errors_.clear(); }
 
-protected:
+  protected:
     std::vector<DriverMessage> errors_;
 
-private:
+  private:
     int connectionTimeout_ = 15;
     int commandTimeout_ = 30;
 };

@@ -1,6 +1,6 @@
 #include "ConnectionFactory.h"
 
-#include "../RuntimeError.h"
+#include "ClientConnection.h"
 
 namespace plat::db {
 namespace {
@@ -11,10 +11,11 @@ Connection::~Connection() = default;
 
 std::unique_ptr<Connection> ConnectionFactory::create() {
     if (t_maker) return t_maker();
-    // The real client arrives with the engines.
-    throw RuntimeError::cannotCreateObject();
+    return std::make_unique<ClientConnection>();
 }
 
-void ConnectionFactory::setMaker(Maker maker) { t_maker = std::move(maker); }
+void ConnectionFactory::setMaker(Maker maker) {
+    t_maker = std::move(maker);
+}
 
 }  // namespace plat::db

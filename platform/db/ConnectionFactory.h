@@ -10,7 +10,7 @@
 namespace plat::db {
 
 class PLATFORM_EXPORT ConnectionFactory {
-public:
+  public:
     using Maker = std::function<std::unique_ptr<Connection>()>;
 
     static std::unique_ptr<Connection> create();

@@ -23,7 +23,8 @@ RowSet::RowSet(QStringList columns, std::vector<std::vector<Value>> rows)
 
 void RowSet::open(const QString& sql, Connection& connection) {
     if (open_)
-        throw RuntimeError(3705, QStringLiteral("Operation is not allowed when the object is open."));
+        throw RuntimeError(3705,
+                           QStringLiteral("Operation is not allowed when the object is open."));
     *this = connection.execute(sql, CommandOptions::Text);
 }
 

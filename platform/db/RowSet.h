@@ -13,7 +13,7 @@ namespace plat::db {
 class Connection;
 
 class PLATFORM_EXPORT RowSet {
-public:
+  public:
     RowSet() = default;  // not open
     // An open row set over a result; positioned on the first row.
     RowSet(QStringList columns, std::vector<std::vector<Value>> rows);
@@ -37,7 +37,7 @@ public:
     const Value& value(const QString& name) const;
     int indexOf(const QString& name) const;  // -1 when absent
 
-private:
+  private:
     void requireOpen() const;
     void requireRow() const;
 

@@ -1,0 +1,107 @@
+#include "ClientConnection.h"
+
+#include "../RuntimeError.h"
+#include "EmbeddedEngine.h"
+#include "OdbcEngine.h"
+
+namespace plat::db {
+namespace {
+
+RuntimeError closedError() {
+    return {3704, QStringLiteral("Operation is not allowed when the object is closed.")};
+}
+
+// Masks every occurrence of the password that stands on its own (not inside a longer word), as
+// drivers echo it, e.g. "PWD=secret;". A short password inside an ordinary word is not masked,
+// so that messages stay readable.
+QString scrub(QString text, const QString& secret) {
+    if (secret.isEmpty()) return text;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    const bool wordStart = isWordChar(secret.front());
+    const bool wordEnd = isWordChar(secret.back());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(secret, from);
+        if (at < 0) break;
+        const qsizetype after = at + secret.size();
+        const bool alone = (!wordStart || at == 0 || !isWordChar(text[at - 1])) &&
+                           (!wordEnd || after == text.size() || !isWordChar(text[after]));
+        if (alone) {
+            text.replace(at, secret.size(), QStringLiteral("****"));
+            from = at + 4;
+        } else {
+            from = at + 1;
+        }
+    }
+    return text;
+}
+
+// Marks the connection as executing for the length of a call, also when the call raises.
+class ExecutingFlag {
+  public:
+    explicit ExecutingFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ExecutingFlag() { flag_ = false; }
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ClientConnection::ClientConnection() = default;
+ClientConnection::~ClientConnection() = default;
+
+void ClientConnection::open(const QString& connectionString) {
+    if (state() != ObjectState::Closed)
+        throw RuntimeError(3705,
+                           QStringLiteral("Operation is not allowed when the object is open."));
+    errors_.clear();
+    const ConnectionString settings(connectionString);
+    password_ = settings.value(QStringLiteral("Password"));
+    if (password_.isEmpty()) password_ = settings.value(QStringLiteral("PWD"));
+    const QString dataSource = settings.value(QStringLiteral("Data Source"));
+    if (ConnectionString::isEmbeddedDataSource(dataSource))
+        engine_ = std::make_unique<EmbeddedEngine>();
+    else
+        engine_ = std::make_unique<OdbcEngine>();
+    try {
+        engine_->open(settings, connectionTimeout(), commandTimeout(), errors_);
+    } catch (const RuntimeError& e) {
+        engine_.reset();
+        rethrowScrubbed(e);
+    }
+}
+
+void ClientConnection::close() {
+    if (!engine_) throw closedError();
+    engine_->close();
+    engine_.reset();
+    password_.clear();
+}
+
+ObjectState ClientConnection::state() const {
+    if (!engine_ || !engine_->isOpen()) return ObjectState::Closed;
+    return executing_ ? ObjectState::OpenExecuting : ObjectState::Open;
+}
+
+RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
+    if (state() == ObjectState::Closed) throw closedError();
+    if (executing_)
+        throw RuntimeError(3711, QStringLiteral("Operations are not allowed while the connection "
+                                                "is executing a command."));
+    errors_.clear();
+    ExecutingFlag flag(executing_);
+    try {
+        return engine_->execute(sql, errors_);
+    } catch (const RuntimeError& e) {
+        rethrowScrubbed(e);
+    }
+}
+
+void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
+    for (auto& m : errors_) m.description = scrub(m.description, password_);
+    throw RuntimeError(error.number(), scrub(error.description(), password_),
+                       scrub(error.source(), password_));
+}
+
+}  // namespace plat::db

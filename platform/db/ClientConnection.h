@@ -1,0 +1,33 @@
+#pragma once
+// The real database client behind ConnectionFactory: picks the embedded engine for a data source
+// that names a database file and the ODBC engine otherwise (see ConnectionString), and keeps
+// the password out of every error it raises.
+#include <memory>
+
+#include "../PlatformExport.h"
+#include "../RuntimeError.h"
+#include "Connection.h"
+#include "Engine.h"
+
+namespace plat::db {
+
+class PLATFORM_EXPORT ClientConnection : public Connection {
+  public:
+    ClientConnection();
+    ~ClientConnection() override;
+
+    void open(const QString& connectionString) override;
+    void close() override;
+    ObjectState state() const override;
+    RowSet execute(const QString& sql,
+                   CommandOptions options = CommandOptions::Unspecified) override;
+
+  private:
+    [[noreturn]] void rethrowScrubbed(const RuntimeError& error);
+
+    std::unique_ptr<Engine> engine_;
+    QString password_;
+    bool executing_ = false;
+};
+
+}  // namespace plat::db

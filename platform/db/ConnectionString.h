@@ -1,0 +1,29 @@
+#pragma once
+// The "Key=Value;Key=Value" connection string of the client, with keys matched without regard to
+// case. A value may be quoted ('...' or "..." or {...}) when it holds a semicolon.
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "../PlatformExport.h"
+
+namespace plat::db {
+
+class PLATFORM_EXPORT ConnectionString {
+  public:
+    ConnectionString() = default;
+    explicit ConnectionString(const QString& text);
+
+    // The value of `key`, or the empty text when absent; the last occurrence wins.
+    QString value(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    // The data source names an embedded database file: it ends in ".db" (any letter case) or
+    // begins with "file:". Anything else is an ODBC data source or server name.
+    static bool isEmbeddedDataSource(const QString& dataSource);
+
+  private:
+    std::vector<std::pair<QString, QString>> entries_;
+};
+
+}  // namespace plat::db

@@ -1,0 +1,70 @@
+#pragma once
+// The embedded database engine: a stand-in for SQL Server on a SQLite file, so that the whole
+// system runs on one machine without a server. Several processes may share one file.
+//
+// Statements are SQLite SQL, separated by ";", plus these T-SQL forms:
+//   - `dbo.T` and `T` name the same object (the file's schema is called dbo);
+//   - `@@spid` is this connection's number, unique among all connections to the file;
+//     `@@identity` the key of the last row this connection inserted; `@@rowcount` the rows
+//     changed by the last statement; `N'text'` is a plain string literal;
+//   - `delete dbo.T where ...` without FROM;
+//   - `dbo.sysobjects` / `sysobjects` (name, type 'U' table, 'V' view, 'TR' trigger, 'P'
+//     procedure, uid 1) and `sys.objects` (name, type, schema_id 1), names without regard to case;
+//   - `exec [dbo.]name 'a', 'b'` (also `execute`, and `@param = value` arguments) for
+//     procedures created as below, and the built-in `exec dbo.sp_server_info [attribute_id]`;
+//   - `if [not] <condition> <statement or begin...end block> [else <statement or block>]`,
+//     e.g. `if not exists (select 1 from dbo.sysobjects where name = 'T') create table T (...)`;
+//   - `begin ... end` blocks; `begin tran[saction]` starts an immediate (write) transaction;
+//   - `set nocount on` and other `set <option> on|off` are accepted and ignored; `print 'text'`
+//     leaves an informational driver message (number 0);
+//   - views and triggers are stored without `dbo.`, so SQLite's own tools can read the file;
+//   - a line holding only `go` ends a batch, as in the command-line tool's scripts.
+//   A statement may go without ";" before `if`, `exec`, `else` and `end`, and a
+//   `select @@identity` may follow `insert ... values (...)` directly.
+//
+// Procedures:
+//   create procedure dbo.name @a varchar(100), @b varchar(100) = 'default' as <body>
+// The body (to the end of the batch) is SQLite statements that use @a and @b as bound values, so
+// a text argument never changes what a statement does. Creating a procedure again replaces it;
+// `drop procedure [if exists] name` removes it. Arguments are literals, NULL or @@spid.
+//
+// Text comparison follows the collation the columns declare (COLLATE NOCASE for SQL Server's
+// case-insensitive default). Connection string: Data Source is the file (or a `file:` URI);
+// Initial Catalog, User ID and Password are not used. Only existing files open;
+// createDatabase makes a new one.
+#include <QString>
+#include <memory>
+
+#include "../PlatformExport.h"
+#include "Engine.h"
+
+struct sqlite3;
+
+namespace plat::db {
+
+class PLATFORM_EXPORT EmbeddedEngine : public Engine {
+  public:
+    EmbeddedEngine();
+    ~EmbeddedEngine() override;
+
+    // Makes a new, empty database file; raises when the file exists or cannot be written.
+    static void createDatabase(const QString& path);
+
+    void open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
+              std::vector<DriverMessage>& messages) override;
+    void close() override;
+    bool isOpen() const override { return db_ != nullptr; }
+    RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+
+    long long spid() const { return spid_; }
+
+  private:
+    struct Batch;  // runs one batch
+    sqlite3* db_ = nullptr;
+    long long spid_ = 0;
+    long long identity_ = 0;  // 0: none yet
+    long long rowcount_ = 0;
+    int commandTimeout_ = 0;
+};
+
+}  // namespace plat::db

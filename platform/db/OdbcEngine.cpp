@@ -1,0 +1,319 @@
+#include "OdbcEngine.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "../RuntimeError.h"
+
+namespace plat::db {
+namespace {
+
+constexpr long kStatementError = -2147217900;  // 0x80040E14
+constexpr long kConnectError = -2147467259;    // 0x80004005
+constexpr const char* kDefaultDriver = "FreeTDS";
+
+const SQLWCHAR* wide(const QString& s) {
+    return reinterpret_cast<const SQLWCHAR*>(s.utf16());
+}
+
+QString fromWide(const SQLWCHAR* s, qsizetype length) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), length);
+}
+
+// A value inside an ODBC connection string; braced (as ODBC allows) only when a ";" or brace
+// in it would otherwise end or confuse it, since some drivers do not understand braces.
+QString braced(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}')) && value.trimmed() == value)
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+bool succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// The driver's diagnostics of a call; informational ones carry number 0.
+void collect(SQLSMALLINT type, SQLHANDLE handle, bool error, std::vector<DriverMessage>& out) {
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[2048] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text,
+                                            static_cast<SQLSMALLINT>(std::size(text)), &length);
+        if (!succeeded(rc)) break;
+        DriverMessage m;
+        m.sqlState = fromWide(state, 5);
+        m.description = fromWide(text, std::min<qsizetype>(length, std::size(text) - 1));
+        m.nativeNumber = native;
+        // An error keeps the server's number; one without a number of its own gets the
+        // provider's general failure so that it still counts as an error.
+        m.number = error ? (native > 0 ? native : kConnectError) : 0;
+        out.push_back(std::move(m));
+    }
+}
+
+// The locale the driver manager converts through for drivers without wide functions.
+void ensureUtf8Ctype() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (!current || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+struct OdbcEngine::Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    bool dead = false;
+    int commandTimeout = 0;
+
+    void release() {
+        if (dbc != SQL_NULL_HDBC) {
+            if (connected) SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            dbc = SQL_NULL_HDBC;
+        }
+        if (env != SQL_NULL_HENV) {
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            env = SQL_NULL_HENV;
+        }
+        connected = false;
+    }
+
+    bool isDataSourceName(const QString& name) const {
+        SQLWCHAR dsn[SQL_MAX_DSN_LENGTH + 1];
+        SQLWCHAR description[512];
+        SQLSMALLINT dsnLength = 0, descriptionLength = 0;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        while (succeeded(SQLDataSourcesW(env, direction, dsn, SQL_MAX_DSN_LENGTH + 1, &dsnLength,
+                                         description, 512, &descriptionLength))) {
+            direction = SQL_FETCH_NEXT;
+            if (fromWide(dsn, dsnLength).compare(name, Qt::CaseInsensitive) == 0) return true;
+        }
+        return false;
+    }
+
+    // After an error: whether the link to the server is gone.
+    void checkDead(const std::vector<DriverMessage>& messages) {
+        SQLUINTEGER state = SQL_CD_FALSE;
+        if (succeeded(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr)) &&
+            state == SQL_CD_TRUE)
+            dead = true;
+        for (const auto& m : messages)
+            if (m.sqlState.startsWith(QLatin1String("08"))) dead = true;
+    }
+};
+
+OdbcEngine::OdbcEngine() : h_(new Handles) {}
+
+OdbcEngine::~OdbcEngine() {
+    h_->release();
+    delete h_;
+}
+
+void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
+                      std::vector<DriverMessage>& messages) {
+    ensureUtf8Ctype();
+    h_->release();
+    h_->dead = false;
+    h_->commandTimeout = commandTimeout;
+    auto fail = [&](const QString& fallback) {
+        const QString text = messages.empty() ? fallback : messages.front().description;
+        h_->release();
+        throw RuntimeError(kConnectError, text);
+    };
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)) ||
+        !succeeded(SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION,
+                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !succeeded(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
+        fail(QStringLiteral("The ODBC driver manager could not be initialised."));
+    SQLSetConnectAttrW(
+        h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(std::max(connectionTimeout, 0))), 0);
+
+    const QString dataSource = settings.value(QStringLiteral("Data Source")).trimmed();
+    const QString database = settings.value(QStringLiteral("Initial Catalog"));
+    QString odbc;
+    if (!dataSource.isEmpty() && h_->isDataSourceName(dataSource)) {
+        odbc = QStringLiteral("DSN=") + braced(dataSource);
+    } else {
+        const QByteArray configured = qgetenv("KIV_ODBC_DRIVER");
+        const QString driver = configured.isEmpty() ? QString::fromLatin1(kDefaultDriver)
+                                                    : QString::fromLocal8Bit(configured);
+        odbc = QStringLiteral("DRIVER=") + braced(driver) + QStringLiteral(";Server=") +
+               braced(dataSource);
+        // FreeTDS speaks the protocol version of the server generation it is told; 7.4 covers
+        // SQL Server 2012 and later. (Its "Timeout" key is the query time-out, not the login one.)
+        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive))
+            odbc += QStringLiteral(";TDS_Version=7.4");
+    }
+    if (!database.isEmpty()) odbc += QStringLiteral(";Database=") + braced(database);
+    const QString user = settings.value(QStringLiteral("User ID"));
+    if (!user.isEmpty()) odbc += QStringLiteral(";UID=") + braced(user);
+    const QString password = settings.value(QStringLiteral("Password"));
+    if (!password.isEmpty()) odbc += QStringLiteral(";PWD=") + braced(password);
+    odbc += QStringLiteral(";APP=KIV");
+
+    const SQLRETURN rc = SQLDriverConnectW(h_->dbc, nullptr, const_cast<SQLWCHAR*>(wide(odbc)),
+                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    odbc.fill(QLatin1Char(' '));  // the text held the password
+    collect(SQL_HANDLE_DBC, h_->dbc, !succeeded(rc), messages);
+    if (!succeeded(rc))
+        fail(QStringLiteral("Could not connect to the data source \"%1\".").arg(dataSource));
+    h_->connected = true;
+}
+
+void OdbcEngine::close() {
+    h_->release();
+}
+
+bool OdbcEngine::isOpen() const {
+    return h_->connected && !h_->dead;
+}
+
+RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
+        collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
+        h_->checkDead(messages);
+        throw RuntimeError(kStatementError,
+                           messages.empty() ? QStringLiteral("The statement could not be prepared.")
+                                            : messages.back().description);
+    }
+    struct FreeStatement {
+        SQLHSTMT s;
+        ~FreeStatement() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
+    } freeStatement{stmt};
+    SQLSetStmtAttrW(
+        stmt, SQL_ATTR_QUERY_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(h_->commandTimeout, 0))), 0);
+
+    auto check = [&](SQLRETURN rc) {
+        if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return;
+        const size_t before = messages.size();
+        collect(SQL_HANDLE_STMT, stmt, rc == SQL_ERROR || rc == SQL_INVALID_HANDLE, messages);
+        if (rc == SQL_SUCCESS_WITH_INFO) return;
+        h_->checkDead(messages);
+        QString text = QStringLiteral("The statement failed.");
+        for (size_t i = before; i < messages.size(); ++i)
+            if (messages[i].number != 0) {
+                text = messages[i].description;
+                break;
+            }
+        throw RuntimeError(kStatementError, text);
+    };
+
+    check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
+                         static_cast<SQLINTEGER>(sql.size())));
+    std::optional<RowSet> result;
+    for (;;) {
+        SQLSMALLINT columns = 0;
+        check(SQLNumResultCols(stmt, &columns));
+        if (columns > 0 && !result) {
+            QStringList names;
+            std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
+            std::vector<SQLSMALLINT> scales(static_cast<size_t>(columns));
+            for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                SQLWCHAR name[512] = {};
+                SQLSMALLINT nameLength = 0, nullable = 0;
+                SQLULEN size = 0;
+                check(SQLDescribeColW(stmt, c, name, 512, &nameLength, &types[c - 1], &size,
+                                      &scales[c - 1], &nullable));
+                names << fromWide(name, std::min<qsizetype>(nameLength, 511));
+            }
+            std::vector<std::vector<Value>> rows;
+            SQLRETURN fetched;
+            while ((fetched = SQLFetch(stmt)) != SQL_NO_DATA) {
+                check(fetched);
+                std::vector<Value> row;
+                row.reserve(static_cast<size_t>(columns));
+                for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                    const SQLSMALLINT type = types[c - 1];
+                    SQLLEN indicator = 0;
+                    switch (type) {
+                        case SQL_BIT: {
+                            unsigned char b = 0;
+                            check(SQLGetData(stmt, c, SQL_C_BIT, &b, sizeof b, &indicator));
+                            row.push_back(indicator == SQL_NULL_DATA ? Value::null()
+                                                                     : Value(b != 0));
+                            continue;
+                        }
+                        case SQL_TINYINT:
+                        case SQL_SMALLINT:
+                        case SQL_INTEGER:
+                        case SQL_BIGINT: {
+                            long long n = 0;
+                            check(SQLGetData(stmt, c, SQL_C_SBIGINT, &n, sizeof n, &indicator));
+                            row.push_back(indicator == SQL_NULL_DATA ? Value::null() : Value(n));
+                            continue;
+                        }
+                        case SQL_NUMERIC:
+                        case SQL_DECIMAL:
+                            if (scales[c - 1] == 0) {
+                                long long n = 0;
+                                check(SQLGetData(stmt, c, SQL_C_SBIGINT, &n, sizeof n, &indicator));
+                                row.push_back(indicator == SQL_NULL_DATA ? Value::null()
+                                                                         : Value(n));
+                                continue;
+                            }
+                            [[fallthrough]];
+                        case SQL_REAL:
+                        case SQL_FLOAT:
+                        case SQL_DOUBLE: {
+                            double d = 0;
+                            check(SQLGetData(stmt, c, SQL_C_DOUBLE, &d, sizeof d, &indicator));
+                            row.push_back(indicator == SQL_NULL_DATA ? Value::null() : Value(d));
+                            continue;
+                        }
+                        default:
+                            break;
+                    }
+                    // Text of any length: read in pieces while the driver reports truncation and
+                    // convert the collected UTF-16 once, so that no character is split.
+                    std::u16string text;
+                    SQLWCHAR buffer[4096];
+                    bool isNull = false;
+                    for (;;) {
+                        const SQLRETURN rc =
+                            SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+                        if (rc == SQL_NO_DATA) break;
+                        check(rc);
+                        if (indicator == SQL_NULL_DATA) {
+                            isNull = true;
+                            break;
+                        }
+                        const size_t capacity = std::size(buffer) - 1;
+                        size_t got = capacity;
+                        if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
+                            got = std::min(capacity,
+                                           static_cast<size_t>(indicator) / sizeof(SQLWCHAR));
+                        text.append(reinterpret_cast<const char16_t*>(buffer), got);
+                        if (rc == SQL_SUCCESS) break;
+                    }
+                    row.push_back(isNull ? Value() : Value(QString::fromStdU16String(text)));
+                }
+                rows.push_back(std::move(row));
+            }
+            result.emplace(std::move(names), std::move(rows));
+        }
+        // Later statements of the batch run too; their results are passed over.
+        const SQLRETURN more = SQLMoreResults(stmt);
+        if (more == SQL_NO_DATA) break;
+        check(more);
+    }
+    return result ? std::move(*result) : RowSet();
+}
+
+}  // namespace plat::db

@@ -1,0 +1,32 @@
+#pragma once
+// The ODBC engine: reaches SQL Server in production through unixODBC's wide-character API.
+// A Data Source that names a data source of the driver manager connects through it; any other
+// is a server for the SQL Server driver (FreeTDS by default; the environment variable
+// KIV_ODBC_DRIVER names another), with Server = data source, Database = Initial Catalog,
+// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed.
+#include <QString>
+
+#include "../PlatformExport.h"
+#include "Engine.h"
+
+namespace plat::db {
+
+class PLATFORM_EXPORT OdbcEngine : public Engine {
+  public:
+    OdbcEngine();
+    ~OdbcEngine() override;
+    OdbcEngine(const OdbcEngine&) = delete;
+    OdbcEngine& operator=(const OdbcEngine&) = delete;
+
+    void open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
+              std::vector<DriverMessage>& messages) override;
+    void close() override;
+    bool isOpen() const override;
+    RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+
+  private:
+    struct Handles;
+    Handles* h_;
+};
+
+}  // namespace plat::db

@@ -1,0 +1,421 @@
+// The embedded engine through the client: every T-SQL form the system's statements use, batches,
+// errors, and connections sharing one file.
+#include <gtest/gtest.h>
+
+#include "DbTestSupport.h"
+#include "platform/RuntimeError.h"
+#include "platform/db/ConnectionFactory.h"
+
+using namespace plat::db;
+using dbtest::scalar;
+
+namespace {
+
+const char* const kSchema =
+    "create table tkiv_AlertDefinitions (SEQN integer primary key autoincrement, CRITERIA text, "
+    "ENABLED integer, DESCRIPTION text, ALERT_TYPE text, ALERT_ID text, RuleGroup text collate "
+    "nocase);"
+    "create table tkiv_AlertOutput (OWNER_SPID integer, KEYWORD text collate nocase);"
+    "create table Gen_Tables (TABLE_NAME text collate nocase, CODE text collate nocase, SUBSTITUTE "
+    "text);"
+    "insert into Gen_Tables values ('KIV_TASKCENTRE_SERVERS', 'main', 'srv;user;pw');\n"
+    "go\n"
+    "create procedure dbo.pkiv_calculate_fixed_text @id varchar(100), @auth varchar(100) as\n"
+    "  select 'ID ' || @id || ' by ' || @auth;\n"
+    "go\n"
+    "create procedure pkiv_WriteSystemParams @name varchar(100), @value varchar(255) = 'none' as\n"
+    "  create table if not exists System_Params (ParameterName text primary key collate nocase, "
+    "ShortValue text);\n"
+    "  insert into System_Params values (@name, @value)\n"
+    "    on conflict (ParameterName) do update set ShortValue = excluded.ShortValue;\n";
+
+class EmbeddedEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        c = db.connect();
+        c->execute(QString::fromUtf8(kSchema));
+    }
+    dbtest::TempDatabase db;
+    std::unique_ptr<ClientConnection> c;
+};
+
+struct FormCase {
+    const char* name;
+    const char* setup;  // may be empty
+    const char* query;
+    const char* expected;  // first column of the first row
+};
+
+TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
+    const FormCase cases[] = {
+        {"dbo-qualified and plain names address one table",
+         "insert into dbo.tkiv_AlertOutput values (1, 'a'); insert into tkiv_AlertOutput values "
+         "(2, 'b')",
+         "select count(*) from dbo.TKIV_ALERTOUTPUT", "2"},
+        {"delete without FROM", "insert into tkiv_AlertOutput values (7, 'x')",
+         "delete dbo.tkiv_AlertOutput where OWNER_SPID = 7; select count(*) from tkiv_AlertOutput",
+         "0"},
+        {"statements without semicolons", "",
+         "insert into tkiv_AlertOutput values (1, 'a') delete dbo.tkiv_AlertOutput where KEYWORD = "
+         "'A' "
+         "select count(*) from tkiv_AlertOutput",
+         "0"},
+        {"sysobjects lists user tables as U with uid 1", "",
+         "select type || uid from dbo.sysobjects where lower(name) = 'tkiv_alertoutput'", "U1"},
+        {"sysobjects lists procedures as P", "",
+         "select count(*) from dbo.sysobjects where uid = 1 and type = 'P' and lower(name) = "
+         "'pkiv_calculate_fixed_text'",
+         "1"},
+        {"engine tables stay out of the catalog", "",
+         "select count(*) from sysobjects where name like 'kivsys%' or name like 'sqlite%'", "0"},
+        {"sys.objects matches names without regard to case", "",
+         "select count(*) from sys.objects where name = 'GEN_TABLES'", "1"},
+        {"server info names SQL Server", "", "exec dbo.sp_server_info 1", "1"},
+        {"guarded procedure call runs when the object exists", "",
+         "if exists (select 1 from sys.objects where name = 'pkiv_calculate_fixed_text') begin "
+         "exec dbo.pkiv_calculate_fixed_text '12''3', 'dbo' end",
+         "ID 12'3 by dbo"},
+        {"guarded query against a lookup table", "",
+         "if exists (select 1 from sys.objects where name = 'Gen_Tables') begin select SUBSTITUTE "
+         "from "
+         "dbo.Gen_Tables where TABLE_NAME = 'KIV_TASKCENTRE_SERVERS' and CODE = 'MAIN' end",
+         "srv;user;pw"},
+        {"guard on a missing object runs nothing", "",
+         "if exists (select 1 from sys.objects where name = 'Users') begin select 'ran' end",
+         "<closed>"},
+        {"if not exists creates once", "",
+         "if not exists (select 1 from dbo.sysobjects where name = 'Extra') create table Extra "
+         "(a); "
+         "if not exists (select 1 from dbo.sysobjects where name = 'Extra') create table Extra "
+         "(a); "
+         "select count(*) from sysobjects where name = 'Extra'",
+         "1"},
+        {"if and else", "", "if 1 = 2 select 'then' else select 'else'", "else"},
+        {"procedure by plain name with named and default arguments", "",
+         "exec pkiv_WriteSystemParams @name = 'PEVO.KIV.Version'; "
+         "select ShortValue from System_Params where ParameterName = 'pevo.kiv.version'",
+         "none"},
+        {"procedure writes through bound values", "",
+         "execute dbo.pkiv_WriteSystemParams 'a', 'x''); drop table Gen_Tables; --'; "
+         "select ShortValue || (select count(*) from Gen_Tables) from System_Params where "
+         "ParameterName = 'a'",
+         "x'); drop table Gen_Tables; --1"},
+        {"literals and comments stay untouched", "",
+         "select '@@spid' || 'exec x' || \"KEYWORD\" || 'delete dbo.T' /* @@spid */ "
+         "from tkiv_AlertOutput -- exec nothing\n"
+         "union all select 'none' limit 1",
+         "none"},
+        {"string literal holding T-SQL", "", "select 'if exists (select 1) begin @@spid end; go'",
+         "if exists (select 1) begin @@spid end; go"},
+        {"Unicode literal", "", "select N'Grüße 😀'", "Grüße 😀"},
+        {"first result with columns wins over earlier counts", "",
+         "insert into tkiv_AlertOutput values (1, 'a'); update tkiv_AlertOutput set KEYWORD = 'b'; "
+         "select 'first'; select 'second'",
+         "first"},
+        {"statements after the result still run", "",
+         "select 'r'; insert into tkiv_AlertOutput values (9, 'late'); "
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 9",
+         "r"},
+        {"go ends a batch inside one call", "", "select 1 as a where 0\ngo\nselect 'after go'",
+         "<no row>"},
+        {"T-SQL transactions are write transactions", "",
+         "begin tran insert into tkiv_AlertOutput values (3, 'x') commit tran "
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 3",
+         "1"},
+        {"LEN ignores trailing blanks", "", "select len('ab  ')", "2"},
+        {"views keep no dbo. in their stored text",
+         "create view dbo.OwnRows as select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID > 0",
+         "select count(*) from dbo.sqlite_master where name = 'OwnRows' and sql not like '%dbo.%'",
+         "1"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        c->execute(QStringLiteral("delete from tkiv_AlertOutput"));
+        if (*t.setup) c->execute(QString::fromUtf8(t.setup));
+        try {
+            EXPECT_EQ(scalar(*c, QString::fromUtf8(t.query)), QString::fromUtf8(t.expected));
+        } catch (const plat::RuntimeError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+    }
+}
+
+TEST_F(EmbeddedEngineTest, QuotedNamesStayAsWritten) {
+    RowSet rs =
+        c->execute(QStringLiteral("select 1 as [@@spid], 2 as \"exec x\", 3 as [dbo.sysobjects]"));
+    EXPECT_EQ(rs.fieldName(0), QStringLiteral("@@spid"));
+    EXPECT_EQ(rs.fieldName(1), QStringLiteral("exec x"));
+    EXPECT_EQ(rs.fieldName(2), QStringLiteral("dbo.sysobjects"));
+}
+
+TEST_F(EmbeddedEngineTest, SessionOptionsAndPrint) {
+    c->execute(QStringLiteral(
+        "create procedure dbo.noisy @a varchar(10) as set nocount on print @a select 'done'"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("set nocount on\nprint 'hello'\nexec noisy 'there'")),
+              QStringLiteral("done"));
+    ASSERT_EQ(c->errors().size(), 2u);
+    EXPECT_EQ(c->errors()[0].description, QStringLiteral("hello"));
+    EXPECT_EQ(c->errors()[0].number, 0);
+    EXPECT_EQ(c->errors()[1].description, QStringLiteral("there"));
+}
+
+TEST_F(EmbeddedEngineTest, ServerInfoThirdColumnIsTheProductName) {
+    RowSet rs = c->execute(QStringLiteral("exec dbo.sp_server_info 1"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(2).toText(), QStringLiteral("Microsoft SQL Server"));
+}
+
+TEST_F(EmbeddedEngineTest, IdentityAfterInsertInOneBatch) {
+    const QString insert = QStringLiteral(
+        "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, "
+        "ALERT_ID, "
+        "RuleGroup) values ('select 1', 1, 'it''s', 'SQL', 'n', '') select @@identity");
+    const QString first = scalar(*c, insert);
+    const QString second = scalar(*c, insert);
+    EXPECT_EQ(second.toInt(), first.toInt() + 1);
+    EXPECT_EQ(
+        scalar(*c, QStringLiteral("select DESCRIPTION from tkiv_AlertDefinitions where SEQN = ") +
+                       second),
+        QStringLiteral("it's"));
+    // A statement that inserts nothing leaves @@identity as it was.
+    EXPECT_EQ(scalar(*c, QStringLiteral(
+                             "update tkiv_AlertDefinitions set ENABLED = 0; select @@identity")),
+              second);
+}
+
+TEST_F(EmbeddedEngineTest, ProceduresAreReplacedAndDropped) {
+    c->execute(QStringLiteral("create procedure dbo.p1 @a varchar(10) as select 'one ' || @a"));
+    c->execute(QStringLiteral(
+        "create procedure dbo.p1 (@a varchar(10), @b int = 5) as select 'two ' || @a || @b"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("exec p1 'x'")), QStringLiteral("two x5"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("exec dbo.p1 @b = 1, @a = 'y'")), QStringLiteral("two y1"));
+    c->execute(QStringLiteral("drop procedure dbo.p1"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from sysobjects where name = 'p1'")),
+              QStringLiteral("0"));
+    c->execute(QStringLiteral("drop procedure if exists p1"));
+}
+
+TEST_F(EmbeddedEngineTest, FailuresCarryTheEngineMessage) {
+    struct ErrorCase {
+        const char* sql;
+        const char* expectedText;
+    } cases[] = {
+        {"select * from nope", "no such table: nope"},
+        {"exec dbo.nope 'a'", "Could not find stored procedure 'nope'."},
+        {"exec pkiv_calculate_fixed_text 'a'",
+         "Procedure or function 'pkiv_calculate_fixed_text' expects parameter '@auth', which was "
+         "not supplied."},
+        {"exec pkiv_calculate_fixed_text 'a', 'b', 'c'", "too many arguments"},
+        {"select @undeclared", "Must declare the scalar variable \"@undeclared\"."},
+        {"if exists (select 1) begin select 1", "Incorrect syntax near 'end of batch'."},
+        {"drop procedure nope", "Cannot drop the procedure 'nope'"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.sql);
+        try {
+            c->execute(QString::fromUtf8(t.sql));
+            ADD_FAILURE() << "no error";
+        } catch (const plat::RuntimeError& e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(t.expectedText)))
+                << e.description().toStdString();
+            ASSERT_FALSE(c->errors().empty());
+            EXPECT_GT(c->errors().front().number, 0);
+        }
+        EXPECT_EQ(c->state(), ObjectState::Open);
+    }
+    // Statements before the failing one have run.
+    EXPECT_THROW(c->execute(QStringLiteral(
+                     "insert into tkiv_AlertOutput values (4, 'k'); select * from nope")),
+                 plat::RuntimeError);
+    EXPECT_EQ(
+        scalar(*c, QStringLiteral("select count(*) from tkiv_AlertOutput where OWNER_SPID = 4")),
+        QStringLiteral("1"));
+}
+
+TEST_F(EmbeddedEngineTest, RowsOfOneConnectionAreInvisibleToAnother) {
+    auto other = db.connect();
+    const QString own = scalar(*c, QStringLiteral("select @@spid"));
+    const QString theirs = scalar(*other, QStringLiteral("select @@spid"));
+    EXPECT_NE(own, theirs);
+    c->execute(QStringLiteral(
+        "insert into dbo.tkiv_AlertOutput (OWNER_SPID, KEYWORD) values (@@spid, 'mine')"));
+    other->execute(QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+    EXPECT_EQ(
+        scalar(*other, QStringLiteral(
+                           "select count(*) from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")),
+        QStringLiteral("0"));
+    EXPECT_EQ(scalar(*c, QStringLiteral(
+                             "select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")),
+              QStringLiteral("mine"));
+}
+
+TEST_F(EmbeddedEngineTest, BatchWithoutColumnsGivesAClosedRowSet) {
+    RowSet rs = c->execute(QStringLiteral(
+        "insert into tkiv_AlertOutput values (1, 'a'); delete from tkiv_AlertOutput"));
+    EXPECT_FALSE(rs.isOpen());
+    RowSet empty = c->execute(QStringLiteral("select KEYWORD from tkiv_AlertOutput"));
+    ASSERT_TRUE(empty.isOpen());
+    EXPECT_EQ(empty.recordCount(), 0);
+    EXPECT_EQ(empty.fieldCount(), 1);
+    EXPECT_TRUE(empty.eof());
+}
+
+TEST_F(EmbeddedEngineTest, RowSetReadsTypesAndNamesWithoutRegardToCase) {
+    RowSet rs;
+    rs.open(QStringLiteral("select 1 as Num, 2.5 as Real, 'x' as Txt, null as Empty"), *c);
+    EXPECT_EQ(rs.value(QStringLiteral("num")).type(), plat::Value::Type::Int);
+    EXPECT_EQ(rs.value(QStringLiteral("REAL")).toDouble(), 2.5);
+    EXPECT_EQ(rs.value(QStringLiteral("txt")).toText(), QStringLiteral("x"));
+    EXPECT_TRUE(rs.value(3).isNull());
+    EXPECT_EQ(rs.fieldName(1), QStringLiteral("Real"));
+}
+
+TEST(EmbeddedConnection, OpensExistingFilesOnlyAndHidesThePassword) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("s3cret-missing.db"));
+    auto c = ConnectionFactory::create();
+    try {
+        c->open(QStringLiteral("Provider=MSDASQL;Data Source=") + missing +
+                QStringLiteral(";Initial Catalog=x;User ID=u;Password=s3cret"));
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_FALSE(e.description().contains(QStringLiteral("s3cret")))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("does not exist")));
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+    EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
+}
+
+// The client masks the password wherever an engine's message would show it.
+TEST(EmbeddedConnection, PasswordInAFailingStatementIsMasked) {
+    dbtest::TempDatabase db;
+    ClientConnection c;
+    c.open(db.connectionString(QStringLiteral("Hunter2")));
+    try {
+        c.execute(QStringLiteral("select * from Hunter2"));
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: ****"));
+        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ****"));
+    }
+    ClientConnection shortPassword;
+    shortPassword.open(db.connectionString(QStringLiteral("e")));
+    try {
+        shortPassword.execute(QStringLiteral("select * from nowhere"));
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: nowhere"));  // words stay whole
+    }
+}
+
+TEST(EmbeddedConnection, StateFollowsOpenAndClose) {
+    dbtest::TempDatabase db;
+    auto c = ConnectionFactory::create();
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+    c->open(db.connectionString());
+    EXPECT_EQ(c->state(), ObjectState::Open);
+    EXPECT_TRUE(c->errors().empty());
+    c->close();
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+    c->open(db.connectionString());  // re-opening a closed connection works
+    EXPECT_EQ(scalar(*c, QStringLiteral("select 'again'")), QStringLiteral("again"));
+}
+
+TEST(EmbeddedConnection, CreateRefusesAnExistingFile) {
+    dbtest::TempDatabase db;
+    EXPECT_THROW(EmbeddedEngine::createDatabase(db.path()), plat::RuntimeError);
+}
+
+TEST(ConnectionStringTest, EngineChoiceAndValues) {
+    struct {
+        const char* source;
+        bool embedded;
+    } choices[] = {{"alerts.db", true},  {"C:/data/ALERTS.DB", true}, {"file:alerts?mode=ro", true},
+                   {"FILE:x", true},     {"sqlserver01", false},      {"host\\instance", false},
+                   {"host,1433", false}, {"alerts.dbx", false},       {"", false}};
+    for (const auto& t : choices)
+        EXPECT_EQ(ConnectionString::isEmbeddedDataSource(QString::fromUtf8(t.source)), t.embedded)
+            << t.source;
+
+    const ConnectionString cs(
+        QStringLiteral("Provider=MSDASQL;Application Name=KIV;data source=S;Initial Catalog=D;User "
+                       "ID=U;Password='p;w''x'"));
+    EXPECT_EQ(cs.value(QStringLiteral("Data Source")), QStringLiteral("S"));
+    EXPECT_EQ(cs.value(QStringLiteral("initial catalog")), QStringLiteral("D"));
+    EXPECT_EQ(cs.value(QStringLiteral("Password")), QStringLiteral("p;w'x"));
+    EXPECT_EQ(cs.value(QStringLiteral("Absent")), QString());
+}
+
+// Several processes on one file: numbers unique across processes, and concurrent writers wait
+// for each other instead of failing.
+TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    const QString own = scalar(*c, QStringLiteral("select @@spid"));
+    QProcess a, b;
+    dbtest::startKivSql(a, {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+                            QStringLiteral("select @@spid as spid")});
+    dbtest::startKivSql(b, {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+                            QStringLiteral("select @@spid as spid")});
+    const auto ra = dbtest::finish(a);
+    const auto rb = dbtest::finish(b);
+    ASSERT_EQ(ra.exitCode, 0) << ra.err.toStdString();
+    ASSERT_EQ(rb.exitCode, 0) << rb.err.toStdString();
+    const QString sa = ra.out.split(QLatin1Char('\n')).value(1);
+    const QString sb = rb.out.split(QLatin1Char('\n')).value(1);
+    EXPECT_FALSE(sa.isEmpty());
+    EXPECT_NE(sa, sb);
+    EXPECT_NE(sa, own);
+    EXPECT_NE(sb, own);
+}
+
+TEST(EmbeddedProcesses, ConcurrentWritersDoNotFail) {
+    dbtest::TempDatabase db;
+    db.connect()->execute(QStringLiteral("create table W (who text, n integer)"));
+    QTemporaryDir dir;
+    auto writeScript = [&](const QString& who) {
+        const QString path = dir.filePath(who + QStringLiteral(".sql"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 150; ++i)
+            f.write(QStringLiteral("begin tran\nselect count(*) from W\ninsert into W values "
+                                   "('%1', %2)\ncommit tran\ngo\n")
+                        .arg(who)
+                        .arg(i)
+                        .toUtf8());
+        return path;
+    };
+    const QString sa = writeScript(QStringLiteral("a"));
+    const QString sb = writeScript(QStringLiteral("b"));
+    QProcess a, b;
+    dbtest::startKivSql(a, {QStringLiteral("-S"), db.path(), QStringLiteral("-i"), sa});
+    dbtest::startKivSql(b, {QStringLiteral("-S"), db.path(), QStringLiteral("-i"), sb});
+    const auto ra = dbtest::finish(a);
+    const auto rb = dbtest::finish(b);
+    EXPECT_EQ(ra.exitCode, 0) << ra.err.toStdString();
+    EXPECT_EQ(rb.exitCode, 0) << rb.err.toStdString();
+    auto c = db.connect();
+    EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from W")), QStringLiteral("300"));
+}
+
+TEST(KivSql, PrintsRowSetsAndFailures) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.db"));
+    ASSERT_EQ(dbtest::runKivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).exitCode,
+              0);
+    const auto ok =
+        dbtest::runKivSql({QStringLiteral("-S"), path, QStringLiteral("-Q"),
+                           QStringLiteral("select 'a' as first, null as second, 3 as third")});
+    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.out, QStringLiteral("first\tsecond\tthird\na\tNULL\t3\n"));
+    const auto bad = dbtest::runKivSql(
+        {QStringLiteral("-S"), path, QStringLiteral("-Q"), QStringLiteral("select * from nope")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("Msg "))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral(": no such table: nope"))) << bad.err.toStdString();
+    EXPECT_NE(dbtest::runKivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).exitCode,
+              0);
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The ODBC engine through the real unixODBC driver manager, with drivers registered in a private
+// driver list: the SQLite ODBC driver, and PostgreSQL's driver against a throwaway local server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "DbTestSupport.h"
+#include "platform/RuntimeError.h"
+
+using namespace plat::db;
+using dbtest::scalar;
+
+namespace {
+
+const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+const QString kPgDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so");
+const QString kTdsDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+
+// A private driver list: ODBCSYSINI points at a directory of our own, so no system file is read
+// or written. Must be set up before the first ODBC call of the process.
+class PrivateOdbc {
+  public:
+    PrivateOdbc() {
+        write(QStringLiteral("odbcinst.ini"),
+              QStringLiteral(
+                  "[SQLite3]\nDriver=%1\n\n[PostgreSQL]\nDriver=%2\n\n[FreeTDS]\nDriver=%3\n")
+                  .arg(kSqliteDriver, kPgDriver, kTdsDriver));
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINSTINI", "odbcinst.ini");
+        qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
+    }
+    void addDataSource(const QString& name, const QString& body) {
+        dsns += QStringLiteral("[%1]\n%2\n").arg(name, body);
+        write(QStringLiteral("odbc.ini"), dsns);
+    }
+    QTemporaryDir dir;
+
+  private:
+    void write(const QString& name, const QString& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+    QString dsns;
+};
+
+PrivateOdbc& odbc() {
+    static PrivateOdbc instance;
+    return instance;
+}
+
+QString connectionString(const QString& source, const QString& user = {},
+                         const QString& password = {}) {
+    return QStringLiteral(
+               "Provider=MSDASQL;Application Name=KIV;Data Source=%1;Initial Catalog=;User "
+               "ID=%2;Password=%3")
+        .arg(source, user, password);
+}
+
+class SqliteOdbcTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!QFile::exists(kSqliteDriver)) return;
+        odbc().addDataSource(QStringLiteral("kivsqlite"),
+                             QStringLiteral("Driver=SQLite3\nDatabase=%1\n")
+                                 .arg(odbc().dir.filePath(QStringLiteral("odbc.sqlite"))));
+        odbc().addDataSource(QStringLiteral("kivlong"),
+                             QStringLiteral("Driver=SQLite3\nDatabase=%1\n")
+                                 .arg(odbc().dir.filePath(QStringLiteral("long.db"))));
+    }
+    void SetUp() override {
+        if (!QFile::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+        c.open(connectionString(QStringLiteral("kivsqlite")));
+    }
+    ClientConnection c;
+};
+
+TEST_F(SqliteOdbcTest, ReadsNullsNumbersAndText) {
+    RowSet rs = c.execute(QStringLiteral("select null as n, 42 as i, 2.5 as d, 'text' as t"));
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_TRUE(rs.value(QStringLiteral("N")).isNull());
+    EXPECT_EQ(rs.value(1).toInt32(), 42);
+    EXPECT_EQ(rs.value(2).toDouble(), 2.5);
+    EXPECT_EQ(rs.value(3).toText(), QStringLiteral("text"));
+    EXPECT_EQ(rs.recordCount(), 1);
+}
+
+TEST_F(SqliteOdbcTest, LongAndUnicodeTextsRoundTrip) {
+    c.execute(QStringLiteral("create table if not exists texts (k integer, v text)"));
+    c.execute(QStringLiteral("delete from texts"));
+    const QString unicode = QStringLiteral("Grüße – Ωμέγα – 漢字 – ÿ");
+    c.execute(QStringLiteral("insert into texts values (1, '%1')").arg(unicode));
+    RowSet rs = c.execute(QStringLiteral("select v, length(v) from texts"));
+    EXPECT_EQ(rs.value(0).toText(), unicode);
+    EXPECT_EQ(rs.value(1).toInt32(), unicode.size());
+}
+
+TEST_F(SqliteOdbcTest, LongTextIsReadWhole) {
+    // Written by the embedded engine into a file the driver then reads: multi-byte characters
+    // and surrogate pairs all along, so that some fall on the borders of the pieces read.
+    const QString path = odbc().dir.filePath(QStringLiteral("long.db"));
+    if (!QFile::exists(path)) EmbeddedEngine::createDatabase(path);
+    QString longText;
+    while (longText.size() < 100000) longText += QStringLiteral("abcdé😀");
+    longText.truncate(100000);
+    if (longText.back().isHighSurrogate()) longText.back() = QLatin1Char('x');
+    {
+        ClientConnection writer;
+        writer.open(connectionString(path));
+        writer.execute(
+            QStringLiteral("drop table if exists longtext; create table longtext (v text)"));
+        writer.execute(QStringLiteral("insert into longtext values ('%1')").arg(longText));
+    }
+    c.close();
+    c.open(connectionString(QStringLiteral("kivlong")));
+    RowSet rs = c.execute(QStringLiteral("select v, null from longtext"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(0).toText().size(), 100000);
+    EXPECT_TRUE(rs.value(0).toText() == longText);
+    EXPECT_TRUE(rs.value(1).isNull());
+}
+
+TEST_F(SqliteOdbcTest, FailingStatementRaisesTheDriverMessage) {
+    try {
+        c.execute(QStringLiteral("select * from no_such_table"));
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table")))
+            << e.description().toStdString();
+    }
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_NE(c.errors().front().number, 0);
+    EXPECT_EQ(c.state(), ObjectState::Open);
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'still open'")), QStringLiteral("still open"));
+}
+
+TEST(OdbcConnect, FailingConnectRaisesWithoutThePassword) {
+    odbc();
+    ClientConnection c;
+    try {
+        c.open(connectionString(QStringLiteral("no-such-server-s3cret"), QStringLiteral("u"),
+                                QStringLiteral("s3cret")));
+        ADD_FAILURE() << "connected";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_FALSE(e.description().isEmpty());
+        EXPECT_FALSE(e.description().contains(QStringLiteral("s3cret")))
+            << e.description().toStdString();
+        for (const auto& m : c.errors())
+            EXPECT_FALSE(m.description.contains(QStringLiteral("s3cret")));
+    }
+    EXPECT_EQ(c.state(), ObjectState::Closed);
+}
+
+// A data source that is no DSN goes to the configured driver with Server and Database; the SQLite
+// driver takes Database as its file, which shows the mapping end to end.
+TEST(OdbcConnect, ServerNameGoesToTheConfiguredDriver) {
+    odbc();
+    const QString file = odbc().dir.filePath(QStringLiteral("bydriver.sqlite"));
+    qputenv("KIV_ODBC_DRIVER", "SQLite3");
+    ClientConnection c;
+    c.open(
+        QStringLiteral(
+            "Provider=MSDASQL;Data Source=sqlprod01\\IMIS;Initial Catalog=%1;User ID=u;Password=p")
+            .arg(file));
+    qunsetenv("KIV_ODBC_DRIVER");
+    c.execute(QStringLiteral("create table marker (a)"));
+    c.close();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST(OdbcConnect, FreeTdsRefusedConnectionFailsWithItsMessage) {
+    if (!QFile::exists(kTdsDriver)) GTEST_SKIP() << "FreeTDS ODBC driver not installed";
+    odbc();
+    ClientConnection c;
+    c.setConnectionTimeout(5);
+    EXPECT_THROW(c.open(connectionString(QStringLiteral("127.0.0.1,1"), QStringLiteral("kiv"),
+                                         QStringLiteral("pw"))),
+                 plat::RuntimeError);
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_NE(c.errors().front().number, 0);
+    EXPECT_EQ(c.state(), ObjectState::Closed);
+}
+
+// A PostgreSQL server of the tests' own, on a Unix socket in a private directory. The server
+// refuses to run as root, so as root it runs as "nobody".
+class PgServer {
+  public:
+    bool start(QString* why) {
+        if (!QFile::exists(kPgBin + QStringLiteral("/initdb")) || !QFile::exists(kPgDriver)) {
+            *why = QStringLiteral("PostgreSQL server or its ODBC driver not installed");
+            return false;
+        }
+        asRoot_ = geteuid() == 0;
+        if (asRoot_ && !run(QStringLiteral("chown"),
+                            {QStringLiteral("nobody:nogroup"), dir_.path()}, false, why))
+            return false;
+        const QString data = dir_.filePath(QStringLiteral("data"));
+        if (!run(kPgBin + QStringLiteral("/initdb"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
+                  QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
+                 true, why))
+            return false;
+        if (!run(kPgBin + QStringLiteral("/pg_ctl"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-l"),
+                  dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
+                  QStringLiteral("-k %1 -c listen_addresses= -c fsync=off").arg(dir_.path()),
+                  QStringLiteral("start")},
+                 true, why))
+            return false;
+        started_ = true;
+        return true;
+    }
+    void stop() {
+        if (!started_) return;
+        QString ignored;
+        run(kPgBin + QStringLiteral("/pg_ctl"),
+            {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+            true, &ignored);
+        started_ = false;
+    }
+    QString socketDir() const { return dir_.path(); }
+
+  private:
+    bool run(const QString& program, QStringList args, bool asServer, QString* why) {
+        QProcess p;
+        QString exe = program;
+        if (asServer && asRoot_) {
+            if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+                args =
+                    QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups"), program} +
+                    args;
+                exe = QStringLiteral("setpriv");
+            } else {
+                args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
+                                   QStringLiteral("--"), program} +
+                       args;
+                exe = QStringLiteral("runuser");
+            }
+        }
+        p.setWorkingDirectory(dir_.path());
+        p.start(exe, args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0) {
+            *why = exe + QStringLiteral(" failed: ") +
+                   QString::fromLocal8Bit(p.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+    QTemporaryDir dir_;
+    bool asRoot_ = false;
+    bool started_ = false;
+};
+
+class PostgresOdbcTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new PgServer;
+        if (!server->start(&why)) return;
+        odbc().addDataSource(
+            QStringLiteral("kivpg"),
+            QStringLiteral("Driver=PostgreSQL\nServername=%1\nPort=5432\nDatabase=postgres\n")
+                .arg(server->socketDir()));
+        ready = true;
+    }
+    static void TearDownTestSuite() {
+        server->stop();
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!ready) {
+            if (why.contains(QLatin1String("not installed"))) GTEST_SKIP() << why.toStdString();
+            FAIL() << why.toStdString();
+        }
+        c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
+    }
+    static inline PgServer* server = nullptr;
+    static inline bool ready = false;
+    static inline QString why;
+    ClientConnection c;
+};
+
+TEST_F(PostgresOdbcTest, FirstResultWithColumnsFollowsRowCounts) {
+    RowSet rs =
+        c.execute(QStringLiteral("create temp table t (a int); insert into t values (1), (2); "
+                                 "update t set a = a * 10; select a from t order by a"));
+    ASSERT_TRUE(rs.isOpen());
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.value(0).toInt32(), 10);
+    EXPECT_FALSE(c.execute(QStringLiteral("insert into t values (3)")).isOpen());
+}
+
+TEST_F(PostgresOdbcTest, InformationalMessagesReachTheList) {
+    RowSet rs =
+        c.execute(QStringLiteral("do $$ begin raise notice 'kiv notice'; end $$; select 1"));
+    bool found = false;
+    for (const auto& m : c.errors())
+        if (m.description.contains(QStringLiteral("kiv notice"))) {
+            found = true;
+            EXPECT_EQ(m.number, 0);  // informational: does not refuse a connection
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PostgresOdbcTest, ConnectionKilledByTheServerIsSeenAsClosed) {
+    const QString pid = scalar(c, QStringLiteral("select pg_backend_pid()"));
+    ClientConnection killer;
+    killer.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
+    killer.execute(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    EXPECT_THROW(c.execute(QStringLiteral("select 1")), plat::RuntimeError);
+    EXPECT_EQ(c.state(), ObjectState::Closed);
+    // The data access reconnects by opening again.
+    c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'back'")), QStringLiteral("back"));
+}
+
+}  // namespace
