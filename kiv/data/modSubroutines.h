@@ -40,6 +40,10 @@ KIV_EXPORT QString SysParamsValue(const QString& name, const QString& defaultVal
 KIV_EXPORT void WriteSysParams(const QString& name, const QString& value);
 KIV_EXPORT void InvalidateSysParams();
 KIV_EXPORT bool CheckVersions(std::int16_t level);
+// A version as the database records it: major, two-digit minor, three-digit revision
+// ("2.02.000"); and the version of these libraries in that form.
+KIV_EXPORT QString VersionText(int major, int minor, int revision);
+KIV_EXPORT QString LibraryVersionText();
 
 // A text as a SQL string literal: in single quotes, each single quote doubled.
 KIV_EXPORT QString SqlText(const QString& text);

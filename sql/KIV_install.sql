@@ -1,0 +1,103 @@
+-- KIV database objects for SQL Server.
+-- Run in the iMIS database as a user allowed to create objects owned by dbo, e.g.
+--   sqlcmd -S SERVER -d IMIS -E -i KIV_install.sql
+-- The script can run again at any time: existing tables and their rows are kept, the
+-- procedure is replaced by the current version.
+-- The stored procedure dbo.pkiv_calculate_fixed_text is site-specific; KIV_fixed_text.sql
+-- holds an example.
+
+set nocount on
+go
+
+-- One row per alert rule. The column order is part of the contract: the rule editor reads
+-- a rule with "select *" and takes its values by position.
+if object_id(N'dbo.tkiv_AlertDefinitions', N'U') is null
+begin
+    create table dbo.tkiv_AlertDefinitions (
+        SEQN int identity(1, 1) not null
+            constraint PK_tkiv_AlertDefinitions primary key,
+        CRITERIA nvarchar(3072) not null
+            constraint DF_tkiv_AlertDefinitions_CRITERIA default (N''),
+        ENABLED bit not null
+            constraint DF_tkiv_AlertDefinitions_ENABLED default (0),
+        DESCRIPTION nvarchar(255) not null
+            constraint DF_tkiv_AlertDefinitions_DESCRIPTION default (N''),
+        ALERT_TYPE nvarchar(9) not null
+            constraint DF_tkiv_AlertDefinitions_ALERT_TYPE default (N'SQL'),
+        ALERT_ID nvarchar(20) not null
+            constraint DF_tkiv_AlertDefinitions_ALERT_ID default (N''),
+        -- Empty: a rule of the desktop panel; NULL or any other text: never run by the panel.
+        RuleGroup nvarchar(20) null
+            constraint DF_tkiv_AlertDefinitions_RuleGroup default (N'')
+    )
+end
+go
+
+-- The scratch table through which rules hand alerts to the panel. A row belongs to the
+-- connection whose @@spid is in OWNER_SPID. Text columns default to the empty string, which
+-- the panel expects where there is nothing to say; only CLIPBOARD_TEXT may be NULL.
+if object_id(N'dbo.tkiv_AlertOutput', N'U') is null
+begin
+    create table dbo.tkiv_AlertOutput (
+        OWNER_SPID int not null,
+        EVENT_TYPE nvarchar(50) null default (N''),
+        KEY_VALUE nvarchar(50) null default (N''),
+        RANK smallint null default (0),
+        ICON smallint null default (0),
+        KEYWORD nvarchar(100) null default (N''),
+        DESCRIPTION nvarchar(4000) null default (N''),
+        TOOLTIP_TEXT nvarchar(1000) null default (N''),
+        TITLE_TEXT nvarchar(255) null default (N''),
+        CLIPBOARD_TEXT nvarchar(4000) null,
+        CLIPBOARD_DESCRIPTION nvarchar(255) null default (N''),
+        ACTION_TEXT nvarchar(4000) null default (N''),
+        ACTION_DESCRIPTION nvarchar(255) null default (N''),
+        ACTION_TYPE nvarchar(50) null default (N''),
+        LOG_TEXT nvarchar(1000) null default (N''),
+        PLAY_SOUND smallint null default (0),
+        AUTO_POPUP smallint null default (0),
+        AUTO_CLIPBOARD smallint null default (0),
+        AUTO_ACTION smallint null default (0)
+    )
+end
+go
+
+-- The panel deletes and reads its own rows by OWNER_SPID.
+if not exists (select 1 from sys.indexes
+               where object_id = object_id(N'dbo.tkiv_AlertOutput')
+                 and name = N'IX_tkiv_AlertOutput_OWNER_SPID')
+    create index IX_tkiv_AlertOutput_OWNER_SPID on dbo.tkiv_AlertOutput (OWNER_SPID)
+go
+
+-- Stores one host system parameter, creating its row when missing.
+if object_id(N'dbo.pkiv_WriteSystemParams', N'P') is null
+    exec (N'create procedure dbo.pkiv_WriteSystemParams as return 0')
+go
+
+alter procedure dbo.pkiv_WriteSystemParams
+    @ParameterName nvarchar(255),
+    @ShortValue nvarchar(255)
+as
+begin
+    set nocount on
+    update dbo.System_Params set ShortValue = @ShortValue where ParameterName = @ParameterName
+    if @@rowcount = 0
+        insert into dbo.System_Params (ParameterName, ShortValue)
+        values (@ParameterName, @ShortValue)
+end
+go
+
+-- Every host user runs the panel with the session's own SQL login: it reads the rules, may
+-- disable one, keeps its own rows of the output table and records parameters. Changing rules
+-- is for the rule editors only, because every rule is SQL that runs on the connection of each
+-- user who opens a record: add the logins of the users holding the KIVEdit keyword to the role
+-- KIV_Editors (members of db_owner need nothing more).
+if database_principal_id(N'KIV_Editors') is null
+    create role KIV_Editors
+go
+
+grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to public
+grant select, insert, update, delete on dbo.tkiv_AlertDefinitions to KIV_Editors
+grant select, insert, update, delete on dbo.tkiv_AlertOutput to public
+grant execute on dbo.pkiv_WriteSystemParams to public
+go

@@ -1,0 +1,108 @@
+#include "support/EmbeddedDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "platform/RuntimeError.h"
+#include "platform/db/ClientConnection.h"
+#include "platform/db/EmbeddedEngine.h"
+
+namespace test {
+namespace {
+
+// The scripts live in the source tree; this file's own path locates it.
+QString sourceRoot() {
+    return QDir::cleanPath(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
+                           QStringLiteral("/../.."));
+}
+
+QStringList batches(const QString& script) {
+    static const QRegularExpression go(
+        QStringLiteral("^[ \\t]*go[ \\t]*\\r?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    QStringList result;
+    for (const QString& batch : script.split(go))
+        if (!batch.trimmed().isEmpty()) result.append(batch);
+    return result;
+}
+
+}  // namespace
+
+EmbeddedDatabase::EmbeddedDatabase(Install install) {
+    if (!dir_.isValid())
+        throw plat::RuntimeError(75, QStringLiteral("Path/File access error: no temporary folder"));
+    path_ = dir_.filePath(QStringLiteral("kiv.db"));
+    plat::db::EmbeddedEngine::createDatabase(path_);
+    if (install == Install::All) {
+        runScript(QStringLiteral("host_tables.sql"));
+        runScript(QStringLiteral("KIV_install.sql"));
+        runScript(QStringLiteral("KIV_fixed_text.sql"));
+    }
+}
+
+EmbeddedDatabase::~EmbeddedDatabase() = default;
+
+QString EmbeddedDatabase::connectionString() const {
+    return QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") + path_ +
+           QStringLiteral(";Initial Catalog=;User ID=;Password=");
+}
+
+void EmbeddedDatabase::exec(const QString& script) const {
+    plat::db::ClientConnection connection;
+    connection.open(connectionString());
+    for (const QString& batch : batches(script)) connection.execute(batch);
+    connection.close();
+}
+
+void EmbeddedDatabase::runScript(const QString& fileName) const {
+    const QString path = QFileInfo(fileName).isAbsolute()
+                             ? fileName
+                             : embeddedScriptDirectory() + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw plat::RuntimeError(53, QStringLiteral("File not found: ") + path);
+    exec(QString::fromUtf8(file.readAll()));
+}
+
+plat::db::RowSet EmbeddedDatabase::query(const QString& sql) const {
+    plat::db::ClientConnection connection;
+    connection.open(connectionString());
+    plat::db::RowSet rs = connection.execute(sql);
+    connection.close();
+    return rs;
+}
+
+QString EmbeddedDatabase::scalar(const QString& sql) const {
+    const plat::db::RowSet rs = query(sql);
+    if (!rs.isOpen() || rs.eof()) return {};
+    return rs.value(0).textOrEmpty();
+}
+
+void EmbeddedDatabase::setParameter(const QString& name, const QString& value) const {
+    const auto literal = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    };
+    exec(QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + literal(name) + QStringLiteral(", ") +
+         literal(value));
+}
+
+void EmbeddedDatabase::acknowledgeHostChanges() const {
+    setParameter(QStringLiteral("System_Control.Version"), QStringLiteral("20.2.65"));
+    setParameter(QStringLiteral("System_Control.Checksum"), QStringLiteral("SAMPLE"));
+    setParameter(QStringLiteral("PEVO.KIV.Imis_Version"), QStringLiteral("20.2.65"));
+    setParameter(QStringLiteral("PEVO.KIV.Imis_Checksum"), QStringLiteral("SAMPLE"));
+}
+
+QString EmbeddedDatabase::sqlDirectory() {
+    return sourceRoot() + QStringLiteral("/sql");
+}
+
+QString EmbeddedDatabase::embeddedScriptDirectory() {
+    return sqlDirectory() + QStringLiteral("/embedded");
+}
+
+}  // namespace test
