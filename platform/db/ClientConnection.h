@@ -1,7 +1,8 @@
 #pragma once
 // The real database client behind ConnectionFactory: picks the embedded engine for a data source
 // that names a database file and the ODBC engine otherwise (see ConnectionString), and keeps
-// the password out of every error it raises.
+// the password out of every error it raises. The list of driver messages holds those of the
+// last open or execute.
 #include <memory>
 
 #include "../PlatformExport.h"

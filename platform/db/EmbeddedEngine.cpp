@@ -154,6 +154,11 @@ void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_finalize(st);
 }
 
+QString versionText() {
+    return QStringLiteral("Microsoft SQL Server (embedded, SQLite %1)")
+        .arg(QString::fromUtf8(sqlite3_libversion()));
+}
+
 bool isStatementStart(std::string_view sql, const TsqlToken& t) {
     static const char* const words[] = {"select",  "insert", "update",   "delete", "exec",
                                         "execute", "begin",  "if",       "create", "drop",
@@ -601,6 +606,10 @@ struct EmbeddedEngine::Batch {
             if (kw(s, i, e, "begin")) return "begin immediate";
             return kw(s, i, e, "commit") ? "commit" : "rollback";
         }
+        // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
+        // then writes fails at the write, whatever the busy time-out, when another process wrote
+        // in between.
+        if (kw(s, i, e, "begin") && i + 1 == e) return "begin immediate";
         std::string out;
         out.reserve(s.toks[e - 1].end - s.toks[i].begin + 16);
         size_t pos = s.toks[i].begin;
@@ -620,7 +629,9 @@ struct EmbeddedEngine::Batch {
                     lowerAscii(std::string(text, t.begin + 2, t.end - t.begin - 2));
                 if (n == "identity")
                     put(k, k, engine.identity_ ? std::to_string(engine.identity_) : "NULL");
-                else if (n == "spid" || n == "rowcount")
+                else if (n == "version")
+                    put(k, k, T::quote(versionText().toStdString()));
+                else
                     put(k, k, std::to_string(systemValue(s, t, true)));
             } else if (t.kind == Kind::String && T::hasUnicodePrefix(text, t)) {
                 put(k, k, std::string_view(text).substr(t.begin + 1, t.end - t.begin - 1));
@@ -884,9 +895,7 @@ struct EmbeddedEngine::Batch {
         };
         const Attribute attributes[] = {
             {1, "DBMS_NAME", QStringLiteral("Microsoft SQL Server")},
-            {2, "DBMS_VER",
-             QStringLiteral("Microsoft SQL Server (embedded, SQLite %1)")
-                 .arg(QString::fromUtf8(sqlite3_libversion()))},
+            {2, "DBMS_VER", versionText()},
             {18, "COLLATION_SEQ", QStringLiteral("charset=utf8 sort_order=nocase")},
         };
         std::optional<long long> wanted;

@@ -14,7 +14,8 @@
 //     procedures created as below, and the built-in `exec dbo.sp_server_info [attribute_id]`;
 //   - `if [not] <condition> <statement or begin...end block> [else <statement or block>]`,
 //     e.g. `if not exists (select 1 from dbo.sysobjects where name = 'T') create table T (...)`;
-//   - `begin ... end` blocks; `begin tran[saction]` starts an immediate (write) transaction;
+//   - `begin ... end` blocks; `begin tran[saction]` and a plain `begin` start an immediate
+//     (write) transaction; `@@version`;
 //   - `set nocount on` and other `set <option> on|off` are accepted and ignored; `print 'text'`
 //     leaves an informational driver message (number 0);
 //   - views and triggers are stored without `dbo.`, so SQLite's own tools can read the file;

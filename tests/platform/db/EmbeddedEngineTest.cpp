@@ -123,6 +123,9 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
          "select count(*) from tkiv_AlertOutput where OWNER_SPID = 3",
          "1"},
         {"LEN ignores trailing blanks", "", "select len('ab  ')", "2"},
+        {"@@version names SQL Server", "", "select @@version like 'Microsoft SQL Server%'", "1"},
+        {"@@rowcount counts the last statement's rows", "",
+         "insert into tkiv_AlertOutput values (1, 'a'), (2, 'b') select @@rowcount", "2"},
         {"views keep no dbo. in their stored text",
          "create view dbo.OwnRows as select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID > 0",
          "select count(*) from dbo.sqlite_master where name = 'OwnRows' and sql not like '%dbo.%'",
@@ -368,6 +371,19 @@ TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
     EXPECT_NE(sa, sb);
     EXPECT_NE(sa, own);
     EXPECT_NE(sb, own);
+
+    // A row another process writes for its own @@spid stays out of this connection's rows.
+    c->execute(QStringLiteral("create table tkiv_AlertOutput (OWNER_SPID integer, KEYWORD text)"));
+    const auto writer = dbtest::runKivSql(
+        {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+         QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs')")});
+    ASSERT_EQ(writer.exitCode, 0) << writer.err.toStdString();
+    EXPECT_EQ(
+        scalar(*c, QStringLiteral(
+                       "select count(*) from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")),
+        QStringLiteral("0"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from dbo.tkiv_AlertOutput")),
+              QStringLiteral("1"));
 }
 
 TEST(EmbeddedProcesses, ConcurrentWritersDoNotFail) {
