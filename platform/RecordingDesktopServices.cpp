@@ -6,7 +6,9 @@
 
 namespace plat {
 
-RecordingDesktopServices::RecordingDesktopServices() { previous_ = DesktopServices::install(this); }
+RecordingDesktopServices::RecordingDesktopServices() {
+    previous_ = DesktopServices::install(this);
+}
 
 RecordingDesktopServices::~RecordingDesktopServices() {
     if (&DesktopServices::current() == this) DesktopServices::install(previous_);
@@ -77,20 +79,24 @@ int RecordingDesktopServices::popupMenu(const std::vector<MenuEntry>& entries) {
 }
 
 void RecordingDesktopServices::clipboardClear() {
-    if (clipboardError_) throw RuntimeError(*clipboardError_, QStringLiteral("Can't open Clipboard"));
+    if (clipboardError_)
+        throw RuntimeError(*clipboardError_, QStringLiteral("Can't open Clipboard"));
     clipboard_.clear();
     record(Event(Event::Kind::ClipboardClear));
 }
 
 void RecordingDesktopServices::clipboardSetText(const QString& text) {
-    if (clipboardError_) throw RuntimeError(*clipboardError_, QStringLiteral("Can't open Clipboard"));
+    if (clipboardError_)
+        throw RuntimeError(*clipboardError_, QStringLiteral("Can't open Clipboard"));
     clipboard_ = text;
     Event e(Event::Kind::ClipboardSet);
     e.text = text;
     record(std::move(e));
 }
 
-void RecordingDesktopServices::beep() { record(Event(Event::Kind::Beep)); }
+void RecordingDesktopServices::beep() {
+    record(Event(Event::Kind::Beep));
+}
 
 long RecordingDesktopServices::shellOpen(const QString& operation, const QString& file,
                                          const QString& parameters, const QString& directory,
@@ -99,6 +105,8 @@ long RecordingDesktopServices::shellOpen(const QString& operation, const QString
     if (!shellResults_.empty()) {
         result = shellResults_.front();
         shellResults_.pop_front();
+    } else if (shellOpener_) {
+        result = shellOpener_(operation, file, parameters, directory, showMode);
     }
     Event e(Event::Kind::ShellOpen);
     e.operation = operation;
@@ -123,20 +131,28 @@ QString RecordingDesktopServices::buttonsName(MsgButtons b) {
 
 QString RecordingDesktopServices::iconName(MsgIcon i) {
     switch (i) {
-        case MsgIcon::None: return QStringLiteral("none");
-        case MsgIcon::Information: return QStringLiteral("information");
-        case MsgIcon::Exclamation: return QStringLiteral("exclamation");
-        case MsgIcon::Critical: return QStringLiteral("critical");
-        case MsgIcon::Question: return QStringLiteral("question");
+        case MsgIcon::None:
+            return QStringLiteral("none");
+        case MsgIcon::Information:
+            return QStringLiteral("information");
+        case MsgIcon::Exclamation:
+            return QStringLiteral("exclamation");
+        case MsgIcon::Critical:
+            return QStringLiteral("critical");
+        case MsgIcon::Question:
+            return QStringLiteral("question");
     }
     return {};
 }
 
 QString RecordingDesktopServices::answerName(MsgAnswer a) {
     switch (a) {
-        case MsgAnswer::OK: return QStringLiteral("OK");
-        case MsgAnswer::Yes: return QStringLiteral("Yes");
-        case MsgAnswer::No: return QStringLiteral("No");
+        case MsgAnswer::OK:
+            return QStringLiteral("OK");
+        case MsgAnswer::Yes:
+            return QStringLiteral("Yes");
+        case MsgAnswer::No:
+            return QStringLiteral("No");
     }
     return {};
 }

@@ -14,7 +14,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT RecordingDesktopServices : public DesktopServices {
-public:
+  public:
     struct Event {
         enum class Kind { MessageBox, PopupMenu, ClipboardClear, ClipboardSet, Beep, ShellOpen };
         explicit Event(Kind k) : kind(k) {}
@@ -38,7 +38,6 @@ public:
     RecordingDesktopServices();
     ~RecordingDesktopServices() override;
 
-
     // Script: the next box gets this answer (unanswered boxes take their default button: OK, or
     // Yes for Yes/No); the next menu picks the entry with this caption (else it is dismissed);
     // the next shell open returns this result (else `defaultShellResult`).
@@ -46,10 +45,18 @@ public:
     void chooseNext(const QString& caption) { menuChoices_.push_back(caption); }
     void shellResultNext(long result) { shellResults_.push_back(result); }
     void setDefaultShellResult(long result) { defaultShellResult_ = result; }
+    // When set, shell opens without a scripted result really open through this (the host's
+    // `--open`) and the recorded result is its result.
+    using ShellOpener =
+        std::function<long(const QString& operation, const QString& file, const QString& parameters,
+                           const QString& directory, int showMode)>;
+    void setShellOpener(ShellOpener opener) { shellOpener_ = std::move(opener); }
     // When set, clipboard calls raise this error.
     void failClipboard(std::optional<long> errorNumber) { clipboardError_ = errorNumber; }
     // Called for each event as it is recorded (the host's script mode streams them).
-    void setListener(std::function<void(const Event&)> listener) { listener_ = std::move(listener); }
+    void setListener(std::function<void(const Event&)> listener) {
+        listener_ = std::move(listener);
+    }
     // Called on each processEvents, after Qt's pending events ran (tests use it to nest work).
     void setProcessEventsHook(std::function<void()> hook) { processHook_ = std::move(hook); }
 
@@ -76,7 +83,7 @@ public:
     static QString iconName(MsgIcon i);
     static QString answerName(MsgAnswer a);
 
-private:
+  private:
     void record(Event e);
 
     DesktopServices* previous_ = nullptr;
@@ -85,6 +92,7 @@ private:
     std::deque<QString> menuChoices_;
     std::deque<long> shellResults_;
     long defaultShellResult_ = 42;
+    ShellOpener shellOpener_;
     std::optional<long> clipboardError_;
     QString clipboard_;
     int processEventsCount_ = 0;

@@ -1,9 +1,59 @@
 #!/usr/bin/env bash
 # Bootstraps the machine, builds everything, prepares the sample database and runs the host
-# application with the alert panel.
+# application with the alert panel. Extra arguments go to kiv-host.
+#
+# With a display the host opens its window. Without one it runs a short script offscreen
+# instead (start, init, dump), prints the JSON document and saves a picture of the panel to
+# build/sample/panel.png. KIV_HOST_XVFB=1 runs the window on a virtual display (xvfb-run) anyway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/bootstrap.sh
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-exec ./build/bin/kiv-host "$@"
+
+mkdir -p build/sample
+if [ -f scripts/prepare-sample.sh ]; then
+  if ! bash scripts/prepare-sample.sh; then
+    echo "run.sh: preparing the sample database failed; the host starts without it" >&2
+  fi
+fi
+
+# build/sample/host.args: one option per line ("--value FIELD=TEXT"); the text may hold blanks.
+args=(--control KIV.ctlKIV)
+if [ -f build/sample/host.args ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    line="${line%$'\r'}"
+    # The password travels in the environment, not on the command line where others can read it.
+    lower="$(printf '%s' "$line" | tr '[:upper:]' '[:lower:]')"
+    case "$lower" in
+      '--value lvsession.sqluserpassword='*|'--value=lvsession.sqluserpassword='*)
+        export KIV_SQL_PASSWORD="${line#*=}"
+        continue ;;
+    esac
+    case "$line" in
+      ''|'#'*) continue ;;
+      --*' '*) args+=("${line%% *}" "${line#* }") ;;
+      *) args+=("$line") ;;
+    esac
+  done < build/sample/host.args
+fi
+
+host=./build/bin/kiv-host
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$host" "${args[@]}" "$@"
+fi
+if [ "${KIV_HOST_XVFB:-0}" = 1 ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a "$host" "${args[@]}" "$@"
+fi
+
+echo "run.sh: no display; running the panel offscreen instead" >&2
+script=build/sample/demo.script
+printf '%s\n' '# start the panel, let it read its values, and record what it shows' \
+  'control' 'init' 'dump' > "$script"
+rm -f build/sample/panel.png
+status=0
+"$host" --script "$script" --dump --screenshot build/sample/panel.png "${args[@]}" "$@" || status=$?
+if [ -f build/sample/panel.png ]; then
+  echo "run.sh: picture of the panel: build/sample/panel.png" >&2
+fi
+exit "$status"

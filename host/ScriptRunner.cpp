@@ -1,0 +1,170 @@
+#include "ScriptRunner.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include "ElementWalker.h"
+#include "StateDump.h"
+#include "UserInput.h"
+#include "platform/RuntimeError.h"
+#include "platform/ShellWords.h"
+
+namespace {
+
+QString restOf(const QStringList& words, int from) {
+    return words.mid(from).join(QLatin1Char(' '));
+}
+
+QString need(const QStringList& words, int index, const char* what) {
+    if (index >= words.size())
+        throw std::runtime_error(std::string("missing ") + what + " after " +
+                                 words.first().toStdString());
+    return words.at(index);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(ControlHost& host, SessionValues& values,
+                           plat::RecordingDesktopServices& desktop, EventLog& log,
+                           QString defaultClassId)
+    : host_(host),
+      values_(values),
+      desktop_(desktop),
+      log_(log),
+      defaultClassId_(std::move(defaultClassId)) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+plat::ActiveControl* ScriptRunner::lastControl() const {
+    if (plat::ActiveControl* c = host_.current()) return c;
+    return last_;
+}
+
+bool ScriptRunner::run(const QStringList& lines) {
+    lineNumber_ = 0;
+    for (const QString& line : lines) {
+        ++lineNumber_;
+        const QStringList words = plat::ShellWords::split(line, {.comments = true});
+        if (words.isEmpty()) continue;
+        try {
+            perform(words);
+        } catch (const plat::RuntimeError& e) {
+            log_.add({{"event", "Error"},
+                      {"line", lineNumber_},
+                      {"number", static_cast<qint64>(e.number())},
+                      {"description", e.description()},
+                      {"source", e.source()}});
+        } catch (const std::exception& e) {
+            error_ =
+                QStringLiteral("line %1: %2").arg(lineNumber_).arg(QString::fromUtf8(e.what()));
+            return false;
+        }
+        // Between lines the host is idle: controls that asked to close are destroyed and
+        // objects queued for deletion go.
+        host_.destroyClosed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+void ScriptRunner::createControl(const QString& classId) {
+    auto frame = std::make_unique<QWidget>();
+    frame->setWindowTitle(classId);
+    QString why;
+    plat::ActiveControl* control = host_.create(classId, frame.get(), &why);
+    if (!control) throw std::runtime_error(why.toStdString());
+    created_ = true;
+    last_ = control;
+    // The control keeps the size it gives itself, so that geometry does not depend on the host.
+    const QSize size = control->testAttribute(Qt::WA_Resized) || !control->sizeHint().isValid()
+                           ? control->size()
+                           : control->sizeHint();
+    control->setGeometry(QRect(QPoint(0, 0), size));
+    frame->resize(size);
+    frame->show();
+    // The host's window is the active one, so that focus and key navigation behave as for a user.
+    QApplication::setActiveWindow(frame.get());
+    frames_.push_back(std::move(frame));
+}
+
+plat::ActiveControl& ScriptRunner::control() {
+    if (plat::ActiveControl* c = host_.current()) return *c;
+    if (!created_) {
+        createControl(defaultClassId_);
+        return *host_.current();
+    }
+    throw std::runtime_error("no open control (it was closed)");
+}
+
+QWidget& ScriptRunner::element(const QString& path) {
+    QWidget* w = ElementWalker::find(&control(), path);
+    if (!w) throw std::runtime_error("no element named " + path.toStdString());
+    return *w;
+}
+
+void ScriptRunner::perform(const QStringList& words) {
+    const QString command = words.first().toLower();
+    if (command == QLatin1String("control")) {
+        createControl(words.size() > 1 ? words.at(1) : defaultClassId_);
+    } else if (command == QLatin1String("init")) {
+        control().call(QStringLiteral("XtenderInit"));
+    } else if (command == QLatin1String("value")) {
+        if (!values_.assign(restOf(words, 1))) throw std::runtime_error("value needs FIELD=TEXT");
+    } else if (command == QLatin1String("notify")) {
+        const QString notice = need(words, 1, "a notice name");
+        if (words.size() > 6) throw std::runtime_error("notify takes at most four arguments");
+        std::vector<plat::Value> args{notice};
+        for (int i = 2; i < 6; ++i) args.emplace_back(i < words.size() ? words.at(i) : QString());
+        control().invoke(QStringLiteral("NotifyListener"), args, plat::CallKind::Method);
+    } else if (command == QLatin1String("record")) {
+        host_.moveToRecord(restOf(words, 1));
+    } else if (command == QLatin1String("click")) {
+        UserInput::Click click;
+        if (!UserInput::parseClick(words.value(2), &click))
+            throw std::runtime_error("click takes left, right or double");
+        UserInput::click(element(need(words, 1, "an element")), click);
+    } else if (command == QLatin1String("key")) {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        if (!UserInput::parseKey(need(words, 2, "a key"), words.mid(3), &key, &modifiers))
+            throw std::runtime_error("unknown key or modifier");
+        UserInput::key(element(words.at(1)), key, modifiers);
+    } else if (command == QLatin1String("call")) {
+        const QString method = need(words, 1, "a method name");
+        std::vector<plat::Value> args;
+        for (int i = 2; i < words.size(); ++i) args.emplace_back(words.at(i));
+        const plat::Value result = control().invoke(method, args, plat::CallKind::Method);
+        if (!result.isNull())
+            log_.add(
+                {{"event", "Result"}, {"method", method}, {"value", EventLog::toJson(result)}});
+    } else if (command == QLatin1String("set")) {
+        const QString assignment = restOf(words, 1);
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0) throw std::runtime_error("set needs PROPERTY=TEXT");
+        control().put(assignment.left(eq).trimmed(), plat::Value(assignment.mid(eq + 1)));
+    } else if (command == QLatin1String("answer")) {
+        const QString b = need(words, 1, "a button").toLower();
+        if (b == QLatin1String("ok"))
+            desktop_.answerNext(plat::MsgAnswer::OK);
+        else if (b == QLatin1String("yes"))
+            desktop_.answerNext(plat::MsgAnswer::Yes);
+        else if (b == QLatin1String("no"))
+            desktop_.answerNext(plat::MsgAnswer::No);
+        else
+            throw std::runtime_error("answer takes OK, Yes or No");
+    } else if (command == QLatin1String("menu")) {
+        desktop_.chooseNext(restOf(words, 1));
+    } else if (command == QLatin1String("shell")) {
+        bool ok = false;
+        const long result = need(words, 1, "a result").toLong(&ok);
+        if (!ok) throw std::runtime_error("shell takes a number");
+        desktop_.shellResultNext(result);
+    } else if (command == QLatin1String("dump")) {
+        log_.add(StateDump::of(control()));
+    } else if (command == QLatin1String("close")) {
+        host_.destroy(&control());
+    } else {
+        throw std::runtime_error("unknown line: " + words.first().toStdString());
+    }
+}

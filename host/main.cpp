@@ -1,0 +1,115 @@
+// kiv-host: stands in for the CRM desktop client that hosts the controls of KIV and KIVDetail.
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <cstdio>
+#include <memory>
+
+#include "ControlHost.h"
+#include "EventLog.h"
+#include "HostOptions.h"
+#include "HostWindow.h"
+#include "ScriptRunner.h"
+#include "SessionValues.h"
+#include "platform/QtDesktopServices.h"
+#include "platform/RecordingDesktopServices.h"
+#include "platform/ShellLauncher.h"
+
+namespace {
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "kiv-host: %s\n", text.toLocal8Bit().constData());
+}
+
+int runScript(const HostOptions& options, SessionValues& values) {
+    QFile file(options.scriptFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        complain(QStringLiteral("cannot read ") + options.scriptFile);
+        return 2;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+
+    plat::RecordingDesktopServices desktop;
+    const plat::ShellLauncher launcher;
+    if (options.open)
+        desktop.setShellOpener([&launcher](const QString& operation, const QString& fileName,
+                                           const QString& parameters, const QString& directory,
+                                           int show) {
+            return launcher.open(operation, fileName, parameters, directory, show);
+        });
+    EventLog log;
+    log.follow(desktop);
+    int status = 0;
+    {
+        ControlHost host(values, log);
+        ScriptRunner runner(host, values, desktop, log, options.classId);
+        if (!runner.run(lines)) {
+            complain(runner.error());
+            status = 2;
+        }
+        // What happens after the script (the end of controls still open) is not part of it.
+        desktop.setListener({});
+        if (!options.screenshotFile.isEmpty()) {
+            plat::ActiveControl* control = runner.lastControl();
+            if (!control) {
+                complain(QStringLiteral("no control to render"));
+                status = 2;
+            } else if (!control->grab().save(options.screenshotFile, "PNG")) {
+                complain(QStringLiteral("cannot write ") + options.screenshotFile);
+                status = 2;
+            }
+        }
+        if (options.dump) {
+            const QByteArray document = log.document();
+            std::fwrite(document.constData(), 1, static_cast<size_t>(document.size()), stdout);
+            std::fflush(stdout);
+        }
+    }
+    return status;
+}
+
+int runInteractive(QApplication& app, const HostOptions& options, SessionValues& values) {
+    plat::QtDesktopServices desktop;
+    EventLog log;
+    log.setEcho(true);
+    ControlHost host(values, log);
+    HostWindow window(host, values, options.records);
+    window.show();
+    window.openControl(options.classId);
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Options first: help and mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    HostOptions options;
+    QString error;
+    if (!options.parse(arguments, &error)) {
+        std::fprintf(options.helpShown ? stdout : stderr, "%s\n", error.toLocal8Bit().constData());
+        return options.helpShown ? 0 : 2;
+    }
+    const bool script = !options.scriptFile.isEmpty();
+    if (script) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+               qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        complain(QStringLiteral("no display: run under xvfb-run, or use --script FILE --dump"));
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kiv-host"));
+
+    SessionValues values;
+    values.loadEnvironment();
+    for (const QString& assignment : options.values) {
+        if (!values.assign(assignment)) {
+            complain(QStringLiteral("--value needs FIELD=TEXT"));
+            return 2;
+        }
+    }
+    return script ? runScript(options, values) : runInteractive(app, options, values);
+}
