@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -103,12 +104,6 @@ class Host : public plat::HostEventSink {
     }
 };
 
-struct Measure {
-    double panelMs = 0;
-    double engineMs = 0;
-    double rawMs = 0;
-};
-std::map<int, Measure> g_results;
 QTemporaryDir* g_dir = nullptr;
 std::map<int, QString> g_databases;
 
@@ -119,26 +114,6 @@ const QString& database(int rules) {
     return it->second;
 }
 
-struct Panel {
-    plat::RecordingDesktopServices desk;
-    Host host;
-    std::unique_ptr<kiv::ctlKIV> panel;
-    explicit Panel(const QString& path) {
-        modSubroutines::ResetModuleState();
-        host.values = {{"lvSession.SQLHostName", path},       {"lvSession.SQLDatabase", "IMIS"},
-                       {"lvSession.SQLUserId", "sa"},         {"lvSession.LevelSystem", "8"},
-                       {"lvSession.UserId", "MANAGER"},       {"lvSession.CurrentId", kMember},
-                       {"lvSession.MasterVersion", "10.6.15"}};
-        panel = std::make_unique<kiv::ctlKIV>();
-        panel->setHostEventSink(&host);
-        panel->XtenderInit();
-    }
-    ~Panel() {
-        panel.reset();
-        modSubroutines::ReleaseConnection();
-    }
-};
-
 // CPU time of this thread (user and system), so that other processes on a busy machine do not
 // skew the comparison.
 double cpuMs() {
@@ -147,30 +122,117 @@ double cpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void BM_PanelRefresh(benchmark::State& state) {
-    const int rules = static_cast<int>(state.range(0));
-    Panel p(database(rules));
-    if (p.panel->alertCount() != kAlerts) state.SkipWithError("unexpected alert count");
-    double total = 0;
-    for (auto _ : state) {
-        const double start = cpuMs();
-        p.panel->RefreshAlerts(true);
-        total += cpuMs() - start;
-        p.desk.clear();
+// A started panel on the member with the 101 alerts; run() is one forced refresh.
+class PanelRunner {
+  public:
+    explicit PanelRunner(const QString& path) {
+        modSubroutines::ResetModuleState();
+        host_.values = {{"lvSession.SQLHostName", path},       {"lvSession.SQLDatabase", "IMIS"},
+                        {"lvSession.SQLUserId", "sa"},         {"lvSession.LevelSystem", "8"},
+                        {"lvSession.UserId", "MANAGER"},       {"lvSession.CurrentId", kMember},
+                        {"lvSession.MasterVersion", "10.6.15"}};
+        panel_ = std::make_unique<kiv::ctlKIV>();
+        panel_->setHostEventSink(&host_);
+        panel_->XtenderInit();
     }
-    g_results[rules].panelMs = total / static_cast<double>(state.iterations());
-}
+    ~PanelRunner() {
+        panel_.reset();
+        modSubroutines::ReleaseConnection();
+    }
+    bool run() {
+        panel_->RefreshAlerts(true);
+        desk_.clear();
+        return panel_->alertCount() == kAlerts;
+    }
 
-// The same statements as a refresh runs: the clean-up of the output table, the rule list, every
-// rule with its placeholder filled in, the read-back of the output table and the overview text;
-// each row read column by column as text.
-void BM_RawSqlite(benchmark::State& state) {
-    const int rules = static_cast<int>(state.range(0));
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database(rules).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    auto run = [&](const QByteArray& sql, long& rows) {
+  private:
+    plat::RecordingDesktopServices desk_;
+    Host host_;
+    std::unique_ptr<kiv::ctlKIV> panel_;
+};
+
+// The refresh's statements through the database client alone, without the panel: separates the
+// engine's share of the difference from the panel's.
+class ClientRunner {
+  public:
+    explicit ClientRunner(const QString& path) : c_(plat::db::ConnectionFactory::create()) {
+        c_->open(QStringLiteral("Provider=MSDASQL;Data Source=") + path);
+        const int rules = static_cast<int>(
+            plat::Value(firstValue(c_->execute("select count(*) from dbo.tkiv_AlertDefinitions")))
+                .toInt32());
+        for (int r = 1; r <= rules; ++r)
+            statements_.push_back(
+                ruleCriteria(r).replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember)));
+    }
+    ~ClientRunner() { c_->close(); }
+    bool run() {
+        long rows = 0;
+        c_->execute(QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+        read(c_->execute(QStringLiteral("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from "
+                                        "dbo.tkiv_AlertDefinitions where ENABLED = 1 and "
+                                        "RuleGroup = ''")),
+             rows);
+        long alerts = 0;
+        for (const QString& s : statements_) read(c_->execute(s), alerts);
+        read(c_->execute(QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = "
+                                        "@@spid")),
+             rows);
+        read(c_->execute(QStringLiteral("if exists (select 1 from sys.objects where name = "
+                                        "'pkiv_calculate_fixed_text') begin exec "
+                                        "dbo.pkiv_calculate_fixed_text 'M0042', 'dbo' end")),
+             rows);
+        return alerts == kAlerts;
+    }
+
+  private:
+    static plat::Value firstValue(plat::db::RowSet rs) { return rs.value(0); }
+    static void read(plat::db::RowSet rs, long& rows) {
+        if (!rs.isOpen()) return;
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                benchmark::DoNotOptimize(rs.value(f).textOrEmpty());
+                benchmark::DoNotOptimize(rs.fieldName(f));
+            }
+            ++rows;
+        }
+    }
+    std::unique_ptr<plat::db::Connection> c_;
+    std::vector<QString> statements_;
+};
+
+// The same statements as a refresh runs, straight through the SQLite C API: the clean-up of the
+// output table, the rule list, every rule with its placeholder filled in, the read-back of the
+// output table and the overview text; each row read column by column as text.
+class RawRunner {
+  public:
+    RawRunner(const QString& path, int rules) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        for (int r = 1; r <= rules; ++r)
+            statements_.push_back(
+                ruleCriteria(r)
+                    .replace(QStringLiteral("dbo."), QString())
+                    .replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember))
+                    .toUtf8());
+    }
+    ~RawRunner() { sqlite3_close(db_); }
+    bool run() {
+        long rows = 0;
+        exec("delete from tkiv_AlertOutput where OWNER_SPID = 1", rows);
+        exec(
+            "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from tkiv_AlertDefinitions where "
+            "ENABLED = 1 and RuleGroup = ''",
+            rows);
+        long alerts = 0;
+        for (const QByteArray& s : statements_) exec(s, alerts);
+        exec("select * from tkiv_AlertOutput where OWNER_SPID = 1", rows);
+        exec("select 'Member ' || 'M0042'", rows);
+        return alerts == kAlerts;
+    }
+
+  private:
+    void exec(const QByteArray& sql, long& rows) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return;
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int n = sqlite3_column_count(stmt);
             for (int c = 0; c < n; ++c) {
@@ -180,80 +242,70 @@ void BM_RawSqlite(benchmark::State& state) {
             ++rows;
         }
         sqlite3_finalize(stmt);
-    };
-    std::vector<QByteArray> statements;
-    for (int r = 1; r <= rules; ++r)
-        statements.push_back(ruleCriteria(r)
-                                 .replace(QStringLiteral("dbo."), QString())
-                                 .replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember))
-                                 .toUtf8());
-    double total = 0;
-    for (auto _ : state) {
-        const double start = cpuMs();
-        long rows = 0;
-        run("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from tkiv_AlertDefinitions where "
-            "ENABLED = 1 and RuleGroup = ''",
-            rows);
-        run("delete from tkiv_AlertOutput where OWNER_SPID = 1", rows);
-        long alerts = 0;
-        for (const QByteArray& s : statements) run(s, alerts);
-        if (alerts != kAlerts) state.SkipWithError("unexpected alert count");
-        run("select * from tkiv_AlertOutput where OWNER_SPID = 1", rows);
-        run("select 'Member ' || 'M0042'", rows);
-        total += cpuMs() - start;
     }
-    sqlite3_close(db);
-    g_results[rules].rawMs = total / static_cast<double>(state.iterations());
+    sqlite3* db_ = nullptr;
+    std::vector<QByteArray> statements_;
+};
+
+template <class Runner>
+void measure(benchmark::State& state, Runner& runner) {
+    for (auto _ : state)
+        if (!runner.run()) state.SkipWithError("unexpected alert count");
 }
 
-// The refresh's statements through the database client alone, without the panel: separates the
-// engine's share of the difference from the panel's.
-void BM_EngineStatements(benchmark::State& state) {
+void BM_PanelRefresh(benchmark::State& state) {
+    PanelRunner r(database(static_cast<int>(state.range(0))));
+    measure(state, r);
+}
+void BM_ClientStatements(benchmark::State& state) {
+    ClientRunner r(database(static_cast<int>(state.range(0))));
+    measure(state, r);
+}
+void BM_RawSqlite(benchmark::State& state) {
     const int rules = static_cast<int>(state.range(0));
-    auto c = plat::db::ConnectionFactory::create();
-    c->open(QStringLiteral("Provider=MSDASQL;Data Source=") + database(rules));
-    std::vector<QString> statements;
-    for (int r = 1; r <= rules; ++r)
-        statements.push_back(
-            ruleCriteria(r).replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember)));
-    auto read = [](plat::db::RowSet rs, long& rows) {
-        if (!rs.isOpen()) return;
-        for (; !rs.eof(); rs.moveNext()) {
-            for (int f = 0; f < rs.fieldCount(); ++f) {
-                benchmark::DoNotOptimize(rs.value(f).textOrEmpty());
-                benchmark::DoNotOptimize(rs.fieldName(f));
-            }
-            ++rows;
-        }
-    };
-    double total = 0;
-    for (auto _ : state) {
-        const double start = cpuMs();
-        long rows = 0;
-        c->execute(QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
-        read(c->execute(QStringLiteral("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from "
-                                       "dbo.tkiv_AlertDefinitions where ENABLED = 1 and "
-                                       "RuleGroup = ''")),
-             rows);
-        long alerts = 0;
-        for (const QString& s : statements) read(c->execute(s), alerts);
-        if (alerts != kAlerts) state.SkipWithError("unexpected alert count");
-        read(c->execute(QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = "
-                                       "@@spid")),
-             rows);
-        read(c->execute(QStringLiteral("if exists (select 1 from sys.objects where name = "
-                                       "'pkiv_calculate_fixed_text') begin exec "
-                                       "dbo.pkiv_calculate_fixed_text 'M0042', 'dbo' end")),
-             rows);
-        total += cpuMs() - start;
-    }
-    c->close();
-    g_results[rules].engineMs = total / static_cast<double>(state.iterations());
+    RawRunner r(database(rules), rules);
+    measure(state, r);
 }
 
 BENCHMARK(BM_PanelRefresh)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineStatements)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientStatements)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqlite)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The three runs take turns, round after round, so that a change of load on the machine hits
+// them alike; the table gives the median CPU time of each.
+void compare() {
+    std::printf(
+        "\nMedian CPU time per forced refresh (this thread, user and system), "
+        "interleaved rounds\n");
+    std::printf("%8s %12s %12s %12s %12s %12s\n", "rules", "panel ms", "client ms", "raw ms",
+                "panel/raw", "client/raw");
+    for (int rules : {20, 100, 500}) {
+        PanelRunner panel(database(rules));
+        ClientRunner client(database(rules));
+        RawRunner raw(database(rules), rules);
+        std::vector<double> p, c, r;
+        const int rounds = rules >= 500 ? 60 : 200;
+        for (int i = 0; i < rounds; ++i) {
+            double t = cpuMs();
+            panel.run();
+            p.push_back(cpuMs() - t);
+            t = cpuMs();
+            client.run();
+            c.push_back(cpuMs() - t);
+            t = cpuMs();
+            raw.run();
+            r.push_back(cpuMs() - t);
+        }
+        const double pm = median(p), cm = median(c), rm = median(r);
+        std::printf("%8d %12.3f %12.3f %12.3f %12.2f %12.2f\n", rules, pm, cm, rm, pm / rm,
+                    cm / rm);
+    }
+}
 
 long residentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -265,19 +317,13 @@ long residentKiB() {
 // Memory over 1000 forced refreshes at 100 rules: what is held after the first 100 refreshes
 // must not grow over the next 900.
 void memoryCheck() {
-    Panel p(database(100));
-    for (int i = 0; i < 100; ++i) {
-        p.panel->RefreshAlerts(true);
-        p.desk.clear();
-    }
+    PanelRunner p(database(100));
+    for (int i = 0; i < 100; ++i) p.run();
     const long before = residentKiB();
-    for (int i = 0; i < 900; ++i) {
-        p.panel->RefreshAlerts(true);
-        p.desk.clear();
-    }
+    for (int i = 0; i < 900; ++i) p.run();
     const long after = residentKiB();
     std::printf(
-        "memory over 1000 refreshes (100 rules): %ld KiB after 100, %ld KiB after 1000, "
+        "\nmemory over 1000 refreshes (100 rules): %ld KiB after 100, %ld KiB after 1000, "
         "growth %ld KiB\n",
         before, after, after - before);
 }
@@ -292,15 +338,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    std::printf("\nCPU time per forced refresh (this thread, user and system)");
-    std::printf("\n%8s %12s %12s %12s %8s %14s\n", "rules", "panel ms", "client ms", "raw ms",
-                "ratio", "client/raw");
-    for (const auto& [rules, m] : g_results) {
-        if (m.panelMs <= 0 || m.rawMs <= 0) continue;
-        std::printf("%8d %12.3f %12.3f %12.3f %8.2f %14.2f\n", rules, m.panelMs, m.engineMs,
-                    m.rawMs, m.panelMs / m.rawMs, m.engineMs / m.rawMs);
-    }
+    compare();
     memoryCheck();
     return 0;
 }

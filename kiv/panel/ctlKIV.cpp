@@ -554,17 +554,24 @@ std::vector<AlertRule> ctlKIV::ReadAlertRules() {
     proc(110, [&] { count = rs.recordCount(); });
     if (count < 1) return rules;
     rules.resize(static_cast<size_t>(count) + 1);
+    // Columns found once; a missing one fails by name on every row, as a lookup by name does.
+    const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
+    const int criteriaAt = rs.indexOf(QStringLiteral("CRITERIA"));
+    const int descriptionAt = rs.indexOf(QStringLiteral("DESCRIPTION"));
+    const int typeAt = rs.indexOf(QStringLiteral("ALERT_TYPE"));
+    auto column = [&rs](int at, const char* name) -> const Value& {
+        return at >= 0 ? rs.value(at) : rs.value(QLatin1String(name));
+    };
     size_t pos = 0;
     while (pos < rules.size() && !rs.eof()) {
         AlertRule& rule = rules[pos];
         bool empty = true;
-        proc(120, [&] { empty = rs.value(QStringLiteral("SEQN")).textOrEmpty().isEmpty(); });
+        proc(120, [&] { empty = column(seqnAt, "SEQN").textOrEmpty().isEmpty(); });
         if (!empty) {
-            proc(130, [&] { rule.lSeqn = rs.value(QStringLiteral("SEQN")).toInt32(); });
-            proc(140, [&] { rule.sCriteria = rs.value(QStringLiteral("CRITERIA")).toText(); });
-            proc(150,
-                 [&] { rule.sDescription = rs.value(QStringLiteral("DESCRIPTION")).toText(); });
-            proc(160, [&] { rule.sAlertType = rs.value(QStringLiteral("ALERT_TYPE")).toText(); });
+            proc(130, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
+            proc(140, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });
+            proc(150, [&] { rule.sDescription = column(descriptionAt, "DESCRIPTION").toText(); });
+            proc(160, [&] { rule.sAlertType = column(typeAt, "ALERT_TYPE").toText(); });
         }
         ++pos;
         if (!proc(170, [&] { rs.moveNext(); })) break;
@@ -593,25 +600,31 @@ QString ctlKIV::FillQuoted(const QString& criteria, const QString& qId, const QS
     };
     // One pass over the criteria: text put in is never searched again, so a record ID or user
     // that itself holds a placeholder cannot break out of its string literal.
+    const QStringView text(criteria);
     QString out;
     out.reserve(criteria.size() + 32);
+    qsizetype copied = 0;  // text before this position is already in `out`
     qsizetype i = 0;
-    while (i < criteria.size()) {
-        const QChar c = criteria[i];
-        bool replaced = false;
-        if (c == QLatin1Char('{') || c == QLatin1Char('@')) {
-            const QStringView rest = QStringView(criteria).mid(i);
-            for (const auto& [name, value] : placeholders) {
-                if (rest.startsWith(name, Qt::CaseInsensitive)) {
-                    out += *value;
-                    i += name.size();
-                    replaced = true;
-                    break;
-                }
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('{') && c != QLatin1Char('@')) {
+            ++i;
+            continue;
+        }
+        const QStringView rest = text.mid(i);
+        qsizetype matched = 0;
+        for (const auto& [name, value] : placeholders) {
+            if (rest.startsWith(name, Qt::CaseInsensitive)) {
+                out += text.mid(copied, i - copied);
+                out += *value;
+                matched = name.size();
+                break;
             }
         }
-        if (!replaced) out += criteria[i++];
+        i += matched ? matched : 1;
+        if (matched) copied = i;
     }
+    out += text.mid(copied);
     return out;
 }
 
