@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prepares the sample association database build/sample/norvale.db and the host values that
-# open it (build/sample/host.args). Expects a built tree (scripts/run.sh builds it first).
+# open it (build/sample/host.args, with the sample members for the record chooser). Expects a
+# built tree (scripts/run.sh builds it first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,5 +25,8 @@ cat > "$out/host.args" <<ARGS
 --value lvSession.UserId=MANAGER
 --value lvSession.CurrentId=1001
 --value lvSession.MasterVersion=10.6.15
+--record 1001
+--record 1002
+--record 1003
 ARGS
 echo "Sample database: $db"
