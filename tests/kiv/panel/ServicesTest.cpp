@@ -59,9 +59,10 @@ TEST_F(ServicesTest, DisableAlertSwitchesOneRuleOff) {
 
 // An item's SQL action goes through the panel it sits in.
 TEST_F(ServicesTest, ItemSqlActionRunsThroughThePanel) {
-    addRule("select 'Fix' as KEYWORD, 'd' as DESCRIPTION, 'SQL' as ACTION_TYPE, "
-            "'update dbo.tkiv_AlertDefinitions set DESCRIPTION = ''fixed ' || KEY_VALUE || '''' "
-            "as ACTION_TEXT from (select 'k' as KEY_VALUE)");
+    addRule(
+        "select 'Fix' as KEYWORD, 'd' as DESCRIPTION, 'SQL' as ACTION_TYPE, "
+        "'update dbo.tkiv_AlertDefinitions set DESCRIPTION = ''fixed ' || KEY_VALUE || '''' "
+        "as ACTION_TEXT from (select 'k' as KEY_VALUE)");
     kiv::ctlKIV& p = start();
     p.show();
     QTest::mouseClick(p.detail(0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
