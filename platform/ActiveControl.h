@@ -10,7 +10,7 @@ namespace plat {
 
 class PLATFORM_EXPORT ActiveControl : public QWidget, public Dispatchable {
     Q_OBJECT
-public:
+  public:
     explicit ActiveControl(QWidget* parent = nullptr);
     ~ActiveControl() override;
 
@@ -22,7 +22,7 @@ public:
     // The container object or 91 "Object variable or With block variable not set".
     Dispatchable& requireContainer() const;
 
-private:
+  private:
     Dispatchable* container_ = nullptr;
 };
 

@@ -11,7 +11,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT AutomationRegistry {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<Dispatchable>()>;
 
     static void registerProgId(const QString& progId, Factory factory);

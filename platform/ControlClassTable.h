@@ -12,7 +12,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT ControlClassTable {
-public:
+  public:
     using Creator = std::function<ActiveControl*(QWidget* parent)>;
     struct Entry {
         QString classId;
@@ -27,7 +27,7 @@ public:
     // True while no control created through this table is alive.
     bool canUnload() const { return live_ == 0; }
 
-private:
+  private:
     std::vector<Entry> entries_;
     int live_ = 0;
 };
@@ -36,16 +36,16 @@ private:
 
 // Defines <Prefix>_ClassIds (a NUL-separated list ending in an empty entry),
 // <Prefix>_CreateControl and <Prefix>_CanUnloadNow for a library's class table.
-#define PLAT_CONTROL_LIBRARY_ENTRY_POINTS(Prefix, tableExpr)                                      \
-    extern "C" __attribute__((visibility("default"))) const char* Prefix##_ClassIds() {         \
-        static const QByteArray ids = (tableExpr).classIds().join(QChar(0)).toUtf8() +          \
-                                      QByteArray(2, '\0');                                         \
-        return ids.constData();                                                                    \
-    }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) plat::ActiveControl* Prefix##_CreateControl( \
-        const char* classId, QWidget* parent) {                                                    \
-        return (tableExpr).create(QString::fromUtf8(classId), parent);                            \
-    }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) int Prefix##_CanUnloadNow() {             \
-        return (tableExpr).canUnload() ? 1 : 0;                                                    \
+#define PLAT_CONTROL_LIBRARY_ENTRY_POINTS(Prefix, tableExpr)                            \
+    extern "C" __attribute__((visibility("default"))) const char* Prefix##_ClassIds() { \
+        static const QByteArray ids =                                                   \
+            (tableExpr).classIds().join(QChar(0)).toUtf8() + QByteArray(2, '\0');       \
+        return ids.constData();                                                         \
+    }                                                                                   \
+    extern "C" __attribute__((visibility("default")))                                   \
+    plat::ActiveControl* Prefix##_CreateControl(const char* classId, QWidget* parent) { \
+        return (tableExpr).create(QString::fromUtf8(classId), parent);                  \
+    }                                                                                   \
+    extern "C" __attribute__((visibility("default"))) int Prefix##_CanUnloadNow() {     \
+        return (tableExpr).canUnload() ? 1 : 0;                                         \
     }

@@ -44,7 +44,9 @@ ActiveControl* ControlLibrary::create(const QString& classId, QWidget* parent) c
     return create_ ? create_(classId.toUtf8().constData(), parent) : nullptr;
 }
 
-bool ControlLibrary::canUnloadNow() const { return canUnload_ && canUnload_() != 0; }
+bool ControlLibrary::canUnloadNow() const {
+    return canUnload_ && canUnload_() != 0;
+}
 
 ActiveControl* ControlLibrary::createByClassId(const QString& classId, QWidget* parent,
                                                QString* error) {

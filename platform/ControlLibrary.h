@@ -12,7 +12,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT ControlLibrary {
-public:
+  public:
     // `name` is the library's base name; it is looked up beside the running program first.
     explicit ControlLibrary(const QString& name);
     ~ControlLibrary();
@@ -29,7 +29,7 @@ public:
     static ActiveControl* createByClassId(const QString& classId, QWidget* parent,
                                           QString* error = nullptr);
 
-private:
+  private:
     QString name_;
     std::unique_ptr<QLibrary> lib_;
     const char* (*classIds_)() = nullptr;

@@ -21,7 +21,7 @@ struct MenuEntry {
 };
 
 class PLATFORM_EXPORT DesktopServices {
-public:
+  public:
     virtual ~DesktopServices();
 
     // Shows a modal box; `title` is already the title as shown (see showMessage).

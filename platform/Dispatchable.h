@@ -16,7 +16,7 @@ namespace plat {
 enum class CallKind { Method, PropertyGet, PropertyPut };
 
 class PLATFORM_EXPORT Dispatchable {
-public:
+  public:
     virtual ~Dispatchable();
 
     // Calls a method or reads/writes a property by name. Arguments are by reference: a callee
@@ -35,7 +35,7 @@ public:
 // no arguments, both work, as with late binding on the original platform.
 template <class T>
 class DispatchTable {
-public:
+  public:
     using Method = std::function<Value(T&, std::vector<Value>&)>;
     using Getter = std::function<Value(T&)>;
     using Setter = std::function<void(T&, const Value&)>;
@@ -75,7 +75,7 @@ public:
         return names;
     }
 
-private:
+  private:
     struct Entry {
         QString name;
         Method method;

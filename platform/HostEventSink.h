@@ -10,7 +10,7 @@ namespace plat {
 class XtenderControl;
 
 class PLATFORM_EXPORT HostEventSink {
-public:
+  public:
     virtual ~HostEventSink();
     // `eventId` is one of XtenderEvent; arguments passed by reference may be written (GetValue's
     // Value, index 1).

@@ -12,16 +12,19 @@ Procedure::Procedure(QString qualifiedName, Style style)
 Procedure::Procedure(QString qualifiedName, Handler handler)
     : name_(std::move(qualifiedName)), handler_(std::move(handler)) {}
 
-QString Procedure::library() const { return name_.section(QLatin1Char('.'), 0, 0); }
+QString Procedure::library() const {
+    return name_.section(QLatin1Char('.'), 0, 0);
+}
 
 QString Procedure::standardText(const RuntimeError& e, const QString& name, int line) {
-    return e.description() + kLineBreak + QStringLiteral("in ") + name + QStringLiteral(" at line ") +
-           QString::number(line) + kLineBreak + QStringLiteral("Source: ") + e.source();
+    return e.description() + kLineBreak + QStringLiteral("in ") + name +
+           QStringLiteral(" at line ") + QString::number(line) + kLineBreak +
+           QStringLiteral("Source: ") + e.source();
 }
 
 QString Procedure::noSourceText(const RuntimeError& e, const QString& name, int line) {
-    return e.description() + kLineBreak + QStringLiteral("in ") + name + QStringLiteral(" at line ") +
-           QString::number(line);
+    return e.description() + kLineBreak + QStringLiteral("in ") + name +
+           QStringLiteral(" at line ") + QString::number(line);
 }
 
 QString Procedure::multiLineText(const RuntimeError& e, const QString& name, int line) {
@@ -46,10 +49,17 @@ void Procedure::fail(int line, RuntimeError error) {
         return;
     }
     switch (style_) {
-        case Style::Standard: showMessage(library(), standardText(error, name_, line)); break;
-        case Style::NoSource: showMessage(library(), noSourceText(error, name_, line)); break;
-        case Style::MultiLine: showMessage(library(), multiLineText(error, name_, line)); break;
-        case Style::Silent: break;
+        case Style::Standard:
+            showMessage(library(), standardText(error, name_, line));
+            break;
+        case Style::NoSource:
+            showMessage(library(), noSourceText(error, name_, line));
+            break;
+        case Style::MultiLine:
+            showMessage(library(), multiLineText(error, name_, line));
+            break;
+        case Style::Silent:
+            break;
         case Style::Raise:
             throw RuntimeError::componentFailure(name_.section(QLatin1Char('.'), 1, 1), name_);
     }

@@ -13,7 +13,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT Procedure {
-public:
+  public:
     enum class Style {
         Standard,   // description / "in NAME at line N" / "Source: SRC"
         NoSource,   // description / "in NAME at line N"
@@ -54,7 +54,7 @@ public:
     static QString noSourceText(const RuntimeError& e, const QString& name, int line);
     static QString multiLineText(const RuntimeError& e, const QString& name, int line);
 
-private:
+  private:
     void fail(int line, RuntimeError error);
     static RuntimeError fromStd(const std::exception& e);
 

@@ -10,7 +10,7 @@
 namespace plat {
 
 class PLATFORM_EXPORT RuntimeError : public std::exception {
-public:
+  public:
     // Base of object-defined error numbers (0x80040000 as a signed 32-bit value).
     static constexpr long kObjectErrorBase = -2147221504L;
     // The number every "component failure" raise uses: base plus 100.
@@ -34,7 +34,7 @@ public:
     // "<control> component failure" raised to a caller, with the procedure as source.
     static RuntimeError componentFailure(const QString& controlName, const QString& source);
 
-private:
+  private:
     long number_;
     QString description_;
     QString source_;

@@ -31,26 +31,40 @@ Int roundToInt(double d) {
 
 QString Value::toText() const {
     switch (type()) {
-        case Type::Null: throw RuntimeError::invalidUseOfNull();
-        case Type::Bool: return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
-        case Type::Int: return QString::number(std::get<std::int64_t>(v_));
-        case Type::Double: return QString::number(std::get<double>(v_), 'g', 15);
-        case Type::Text: return std::get<QString>(v_);
-        case Type::Object: throw RuntimeError::typeMismatch();
+        case Type::Null:
+            throw RuntimeError::invalidUseOfNull();
+        case Type::Bool:
+            return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        case Type::Int:
+            return QString::number(std::get<std::int64_t>(v_));
+        case Type::Double:
+            return QString::number(std::get<double>(v_), 'g', 15);
+        case Type::Text:
+            return std::get<QString>(v_);
+        case Type::Object:
+            throw RuntimeError::typeMismatch();
     }
     return {};
 }
 
-QString Value::textOrEmpty() const { return isNull() ? QString() : toText(); }
+QString Value::textOrEmpty() const {
+    return isNull() ? QString() : toText();
+}
 
 double Value::toDouble() const {
     switch (type()) {
-        case Type::Null: throw RuntimeError::invalidUseOfNull();
-        case Type::Bool: return std::get<bool>(v_) ? -1.0 : 0.0;
-        case Type::Int: return static_cast<double>(std::get<std::int64_t>(v_));
-        case Type::Double: return std::get<double>(v_);
-        case Type::Text: return parseNumber(std::get<QString>(v_));
-        case Type::Object: throw RuntimeError::typeMismatch();
+        case Type::Null:
+            throw RuntimeError::invalidUseOfNull();
+        case Type::Bool:
+            return std::get<bool>(v_) ? -1.0 : 0.0;
+        case Type::Int:
+            return static_cast<double>(std::get<std::int64_t>(v_));
+        case Type::Double:
+            return std::get<double>(v_);
+        case Type::Text:
+            return parseNumber(std::get<QString>(v_));
+        case Type::Object:
+            throw RuntimeError::typeMismatch();
     }
     return 0;
 }
@@ -58,7 +72,8 @@ double Value::toDouble() const {
 std::int16_t Value::toInt16() const {
     if (type() == Type::Int) {
         const auto i = std::get<std::int64_t>(v_);
-        if (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max())
+        if (i < std::numeric_limits<std::int16_t>::min() ||
+            i > std::numeric_limits<std::int16_t>::max())
             throw RuntimeError::overflow();
         return static_cast<std::int16_t>(i);
     }
@@ -68,7 +83,8 @@ std::int16_t Value::toInt16() const {
 std::int32_t Value::toInt32() const {
     if (type() == Type::Int) {
         const auto i = std::get<std::int64_t>(v_);
-        if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+        if (i < std::numeric_limits<std::int32_t>::min() ||
+            i > std::numeric_limits<std::int32_t>::max())
             throw RuntimeError::overflow();
         return static_cast<std::int32_t>(i);
     }
@@ -77,17 +93,22 @@ std::int32_t Value::toInt32() const {
 
 bool Value::toBool() const {
     switch (type()) {
-        case Type::Null: throw RuntimeError::invalidUseOfNull();
-        case Type::Bool: return std::get<bool>(v_);
-        case Type::Int: return std::get<std::int64_t>(v_) != 0;
-        case Type::Double: return std::get<double>(v_) != 0.0;
+        case Type::Null:
+            throw RuntimeError::invalidUseOfNull();
+        case Type::Bool:
+            return std::get<bool>(v_);
+        case Type::Int:
+            return std::get<std::int64_t>(v_) != 0;
+        case Type::Double:
+            return std::get<double>(v_) != 0.0;
         case Type::Text: {
             const QString t = std::get<QString>(v_).trimmed();
             if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
             if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
             return parseNumber(t) != 0.0;
         }
-        case Type::Object: throw RuntimeError::typeMismatch();
+        case Type::Object:
+            throw RuntimeError::typeMismatch();
     }
     return false;
 }

@@ -13,7 +13,7 @@ namespace plat {
 class Dispatchable;
 
 class PLATFORM_EXPORT Value {
-public:
+  public:
     enum class Type { Null, Bool, Int, Double, Text, Object };
 
     Value() = default;  // NULL
@@ -50,7 +50,7 @@ public:
 
     bool operator==(const Value& other) const = default;
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, double, QString, std::shared_ptr<Dispatchable>>
         v_;
 };

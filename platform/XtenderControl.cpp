@@ -12,7 +12,9 @@ void XtenderControl::NotifyListener(const QString&, const QString&, const QStrin
                                     const QString&) {}
 
 Value XtenderControl::invoke(const QString& name, std::vector<Value>& args, CallKind kind) {
-    auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    auto is = [&](const char* n) {
+        return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+    };
     if (kind != CallKind::PropertyPut) {
         if (is("XtenderInit") && args.empty()) {
             XtenderInit();
@@ -44,8 +46,8 @@ void XtenderControl::raiseSetValue(const QString& fieldName, const QString& valu
     raiseEvent(XtenderEvent::SetValue, args);
 }
 
-void XtenderControl::raiseNotify(const QString& noticeName, const QString& arg1, const QString& arg2,
-                                 const QString& arg3, const QString& arg4) {
+void XtenderControl::raiseNotify(const QString& noticeName, const QString& arg1,
+                                 const QString& arg2, const QString& arg3, const QString& arg4) {
     std::vector<Value> args{noticeName, arg1, arg2, arg3, arg4};
     raiseEvent(XtenderEvent::Notify, args);
 }

@@ -12,7 +12,7 @@ namespace plat {
 
 class PLATFORM_EXPORT XtenderControl : public ActiveControl {
     Q_OBJECT
-public:
+  public:
     explicit XtenderControl(QWidget* parent = nullptr);
     ~XtenderControl() override;
 
@@ -30,7 +30,7 @@ public:
     // first and fall back to this.
     Value invoke(const QString& name, std::vector<Value>& args, CallKind kind) override;
 
-protected:
+  protected:
     // Raises GetValue with an empty Value and returns what the host wrote into it.
     QString raiseGetValue(const QString& fieldName);
     void raiseSetValue(const QString& fieldName, const QString& value);
@@ -41,7 +41,7 @@ protected:
     void raiseCloseSelf();
     void raiseEvent(XtenderEvent id, std::vector<Value>& args);
 
-private:
+  private:
     HostEventSink* sink_ = nullptr;
 };
 

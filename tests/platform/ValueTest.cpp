@@ -32,7 +32,7 @@ TEST(ValueConversions, WholeNumbers) {
         std::optional<long> int32;
         long error32;
     } cases[] = {
-        {Value(2.5), 2, 0, 2, 0},                       // halves to even
+        {Value(2.5), 2, 0, 2, 0},  // halves to even
         {Value(3.5), 4, 0, 4, 0},
         {Value(-2.5), -2, 0, -2, 0},
         {Value(QStringLiteral("0.5")), 0, 0, 0, 0},
@@ -52,10 +52,14 @@ TEST(ValueConversions, WholeNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v.textOrEmpty().toStdString());
-        if (c.int16) EXPECT_EQ(c.v.toInt16(), *c.int16);
-        else EXPECT_EQ(errorOf([&] { c.v.toInt16(); }), c.error16);
-        if (c.int32) EXPECT_EQ(c.v.toInt32(), *c.int32);
-        else EXPECT_EQ(errorOf([&] { c.v.toInt32(); }), c.error32);
+        if (c.int16)
+            EXPECT_EQ(c.v.toInt16(), *c.int16);
+        else
+            EXPECT_EQ(errorOf([&] { c.v.toInt16(); }), c.error16);
+        if (c.int32)
+            EXPECT_EQ(c.v.toInt32(), *c.int32);
+        else
+            EXPECT_EQ(errorOf([&] { c.v.toInt32(); }), c.error32);
     }
 }
 
@@ -65,18 +69,25 @@ TEST(ValueConversions, Booleans) {
         std::optional<bool> result;
         long error;
     } cases[] = {
-        {Value(QStringLiteral("TRUE")), true, 0},   {Value(QStringLiteral("True")), true, 0},
-        {Value(QStringLiteral("false")), false, 0}, {Value(QStringLiteral("0")), false, 0},
-        {Value(QStringLiteral("-1")), true, 0},     {Value(QStringLiteral("2.5")), true, 0},
-        {Value(0), false, 0},                       {Value(7), true, 0},
-        {Value(0.0), false, 0},                     {Value(true), true, 0},
+        {Value(QStringLiteral("TRUE")), true, 0},
+        {Value(QStringLiteral("True")), true, 0},
+        {Value(QStringLiteral("false")), false, 0},
+        {Value(QStringLiteral("0")), false, 0},
+        {Value(QStringLiteral("-1")), true, 0},
+        {Value(QStringLiteral("2.5")), true, 0},
+        {Value(0), false, 0},
+        {Value(7), true, 0},
+        {Value(0.0), false, 0},
+        {Value(true), true, 0},
         {Value(QStringLiteral("abc")), std::nullopt, kMismatch},
         {Value(), std::nullopt, kNull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v.textOrEmpty().toStdString());
-        if (c.result) EXPECT_EQ(c.v.toBool(), *c.result);
-        else EXPECT_EQ(errorOf([&] { c.v.toBool(); }), c.error);
+        if (c.result)
+            EXPECT_EQ(c.v.toBool(), *c.result);
+        else
+            EXPECT_EQ(errorOf([&] { c.v.toBool(); }), c.error);
     }
 }
 
