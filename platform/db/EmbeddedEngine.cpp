@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "../RuntimeError.h"
@@ -168,6 +169,73 @@ bool isStatementStart(std::string_view sql, const TsqlToken& t) {
         if (T::isWord(sql, t, w)) return true;
     return false;
 }
+
+// Prepared statements this connection keeps for reuse. A forced refresh runs the same texts again
+// and again, and preparing is a good part of a small query's cost. SQLite prepares a kept
+// statement again by itself when the schema has changed (also by another process).
+constexpr size_t kKeptStatements = 256;
+
+}  // namespace
+
+struct EmbeddedEngine::StatementCache {
+    struct Entry {
+        sqlite3_stmt* st = nullptr;
+        size_t length = 0;  // of the text the statement was prepared from
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, Entry> entries;
+    unsigned random = 2463534242u;
+
+    // Drops one statement that is not in use, picked at random: under a cyclic use of more texts
+    // than are kept, a random choice still leaves some hits where the oldest-first one has none.
+    void evictOne() {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        const size_t buckets = entries.bucket_count();
+        for (size_t n = 0; n < buckets; ++n) {
+            const size_t b = (random + n) % buckets;
+            for (auto it = entries.begin(b); it != entries.end(b); ++it) {
+                if (it->second.inUse) continue;
+                sqlite3_finalize(it->second.st);
+                entries.erase(it->first);
+                return;
+            }
+        }
+    }
+    void clear() {
+        for (auto& [text, entry] : entries) sqlite3_finalize(entry.st);
+        entries.clear();
+    }
+};
+
+namespace {
+
+// A statement while it runs: a kept one is reset (releasing its locks) and its values cleared
+// when done, any other finalized.
+class StatementLease {
+  public:
+    StatementLease() = default;
+    StatementLease(sqlite3_stmt* st, bool* inUse) : st_(st), inUse_(inUse) {}
+    StatementLease(StatementLease&& other) noexcept
+        : st_(std::exchange(other.st_, nullptr)), inUse_(other.inUse_) {}
+    StatementLease& operator=(StatementLease&&) = delete;
+    ~StatementLease() {
+        if (!st_) return;
+        if (inUse_) {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+            *inUse_ = false;
+        } else {
+            sqlite3_finalize(st_);
+        }
+    }
+    sqlite3_stmt* get() const { return st_; }
+
+  private:
+    sqlite3_stmt* st_ = nullptr;
+    bool* inUse_ = nullptr;
+};
 
 }  // namespace
 
@@ -564,24 +632,44 @@ struct EmbeddedEngine::Batch {
 
     bool evaluate(const Source& s, size_t i, size_t e, const Scope& scope) {
         const std::string sql = "select " + rewrite(s, i, e);
-        sqlite3_stmt* st = prepareOne(sql, scope);
+        const StatementLease lease = prepareOne(sql, scope);
+        sqlite3_stmt* st = lease.get();
         const int rc = sqlite3_step(st);
-        bool truth = false;
-        if (rc == SQLITE_ROW)
-            truth =
-                sqlite3_column_type(st, 0) != SQLITE_NULL && sqlite3_column_double(st, 0) != 0.0;
-        sqlite3_finalize(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
-        return truth;
+        return rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL &&
+               sqlite3_column_double(st, 0) != 0.0;
     }
 
-    sqlite3_stmt* prepareOne(const std::string& sql, const Scope& scope) {
+    // The first statement of `sql`, prepared or kept from before, with `scope` bound.
+    StatementLease prepareOne(const std::string& sql, const Scope& scope) {
+        const char* tail = nullptr;
+        StatementLease lease = acquire(sql.data(), sql.data() + sql.size(), &tail);
+        if (!lease.get()) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
+        bind(lease.get(), scope);
+        return lease;
+    }
+
+    // The first statement of the text [p, end) and where it ends: a kept one when this text
+    // was prepared before, else a new one, kept when there is room.
+    StatementLease acquire(const char* p, const char* end, const char** tail) {
+        StatementCache& cache = *engine.statements_;
+        std::string key(p, static_cast<size_t>(end - p));
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end() && !it->second.inUse) {
+            it->second.inUse = true;
+            *tail = p + it->second.length;
+            return StatementLease(it->second.st, &it->second.inUse);
+        }
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(engine.db_, sql.c_str(), static_cast<int>(sql.size()), &st,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(engine.db_, p, static_cast<int>(end - p),
+                               SQLITE_PREPARE_PERSISTENT, &st, tail) != SQLITE_OK)
             failSqlite();
-        bind(st, scope);
-        return st;
+        // A text already running (not seen so far) or one without a statement is not kept.
+        if (!st || it != cache.entries.end()) return StatementLease(st, nullptr);
+        if (cache.entries.size() >= kKeptStatements) cache.evictOne();
+        auto& entry = cache.entries[std::move(key)];
+        entry = {st, static_cast<size_t>(*tail - p), true};
+        return StatementLease(st, &entry.inUse);
     }
 
     void bind(sqlite3_stmt* st, const Scope& scope) {
@@ -592,7 +680,6 @@ struct EmbeddedEngine::Batch {
             if (name && name[0] == '@') v = lookup(scope, lowerAscii(name + 1));
             if (!v) {
                 const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
-                sqlite3_finalize(st);
                 fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
             }
             bindLiteral(st, p, *v);
@@ -665,21 +752,22 @@ struct EmbeddedEngine::Batch {
         const char* p = sql.c_str();
         const char* end = p + sql.size();
         while (p < end) {
-            sqlite3_stmt* st = nullptr;
             const char* tail = nullptr;
-            if (sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &st, &tail) != SQLITE_OK)
-                failSqlite();
+            const StatementLease lease = acquire(p, end, &tail);
             p = tail;
+            sqlite3_stmt* st = lease.get();
             if (!st) continue;
             bind(st, scope);
-            const int columns = sqlite3_column_count(st);
-            const bool capture = columns > 0 && !result;
             const bool writes = !sqlite3_stmt_readonly(st);
             const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
             if (writes) sqlite3_set_last_insert_rowid(db, 0);
             std::vector<std::vector<Value>> rows;
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            int rc = sqlite3_step(st);
+            // Counted after the first step: a kept statement is prepared again there when the
+            // schema changed, and its columns may have changed with it.
+            const int columns = sqlite3_column_count(st);
+            const bool capture = columns > 0 && !result;
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
                 if (!capture) continue;
                 std::vector<Value> row;
                 row.reserve(static_cast<size_t>(columns));
@@ -687,7 +775,6 @@ struct EmbeddedEngine::Batch {
                 rows.push_back(std::move(row));
             }
             if (rc != SQLITE_DONE) {
-                sqlite3_finalize(st);
                 if (writes && sqlite3_last_insert_rowid(db) == 0)
                     sqlite3_set_last_insert_rowid(db, previousRowid);
                 failSqlite();
@@ -709,7 +796,6 @@ struct EmbeddedEngine::Batch {
                     names << QString::fromUtf8(sqlite3_column_name(st, c));
                 result.emplace(std::move(names), std::move(rows));
             }
-            sqlite3_finalize(st);
         }
     }
 
@@ -833,14 +919,14 @@ struct EmbeddedEngine::Batch {
         }
         std::string definition;
         {
-            sqlite3_stmt* st =
+            const StatementLease lease =
                 prepareOne("select definition from kivsys_procedures where name = @name",
                            Scope{{"name", {Literal::Type::Text, 0, 0, name}}});
+            sqlite3_stmt* st = lease.get();
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW)
                 definition.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                                   static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-            sqlite3_finalize(st);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
             if (rc != SQLITE_ROW)
                 fail(2812, QStringLiteral("Could not find stored procedure '%1'.")
@@ -915,7 +1001,7 @@ struct EmbeddedEngine::Batch {
     }
 };
 
-EmbeddedEngine::EmbeddedEngine() = default;
+EmbeddedEngine::EmbeddedEngine() : statements_(std::make_unique<StatementCache>()) {}
 
 EmbeddedEngine::~EmbeddedEngine() {
     if (db_) close();
@@ -1009,6 +1095,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 
 void EmbeddedEngine::close() {
     if (!db_) return;
+    statements_->clear();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "delete from kivsys_sessions where spid = ?", -1, &st, nullptr) ==
         SQLITE_OK) {

@@ -60,7 +60,9 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     long long spid() const { return spid_; }
 
   private:
-    struct Batch;  // runs one batch
+    struct Batch;           // runs one batch
+    struct StatementCache;  // prepared statements kept for reuse
+    std::unique_ptr<StatementCache> statements_;
     sqlite3* db_ = nullptr;
     long long spid_ = 0;
     long long identity_ = 0;  // 0: none yet
