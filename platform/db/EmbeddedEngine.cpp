@@ -661,8 +661,8 @@ struct EmbeddedEngine::Batch {
             return StatementLease(it->second.st, &it->second.inUse);
         }
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(engine.db_, p, static_cast<int>(end - p),
-                               SQLITE_PREPARE_PERSISTENT, &st, tail) != SQLITE_OK)
+        if (sqlite3_prepare_v3(engine.db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT,
+                               &st, tail) != SQLITE_OK)
             failSqlite();
         // A text already running (not seen so far) or one without a statement is not kept.
         if (!st || it != cache.entries.end()) return StatementLease(st, nullptr);

@@ -198,6 +198,52 @@ TEST_F(EmbeddedEngineTest, ProceduresAreReplacedAndDropped) {
     c->execute(QStringLiteral("drop procedure if exists p1"));
 }
 
+// The engine keeps prepared statements by their text: running a text again must see what
+// happened in between, on this connection and on another.
+TEST_F(EmbeddedEngineTest, RepeatedTextsSeeSchemaAndDataChanges) {
+    auto other = db.connect();
+    const QString selectAll = QStringLiteral("select * from dbo.Shape");
+    const QString count = QStringLiteral("select count(*) from Shape");
+    c->execute(
+        QStringLiteral("create table Shape (a text, b text); insert into Shape values (1, 2)"));
+    EXPECT_EQ(c->execute(selectAll).fieldCount(), 2);
+    EXPECT_EQ(scalar(*c, count), QStringLiteral("1"));
+
+    // Re-created with other columns, here and by another connection.
+    c->execute(
+        QStringLiteral("drop table Shape; create table Shape (x text, y text, z text); "
+                       "insert into Shape values ('p', 'q', 'r')"));
+    RowSet rs = c->execute(selectAll);
+    ASSERT_EQ(rs.fieldCount(), 3);
+    EXPECT_EQ(rs.fieldName(2), QStringLiteral("z"));
+    EXPECT_EQ(rs.value(2).toText(), QStringLiteral("r"));
+    other->execute(QStringLiteral("drop table Shape; create table Shape (only text)"));
+    rs = c->execute(selectAll);
+    ASSERT_EQ(rs.fieldCount(), 1);
+    EXPECT_EQ(rs.fieldName(0), QStringLiteral("only"));
+    EXPECT_TRUE(rs.eof());
+
+    // Rows another connection adds after a run are seen by the next run of the same text.
+    other->execute(QStringLiteral("insert into Shape values ('n'), ('m')"));
+    EXPECT_EQ(scalar(*c, count), QStringLiteral("2"));
+
+    c->execute(QStringLiteral("drop table Shape"));
+    try {
+        c->execute(selectAll);
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table")))
+            << e.description().toStdString();
+    }
+
+    // A procedure re-created between two runs of the same call.
+    const QString call = QStringLiteral("exec dbo.pv 'x'");
+    c->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select 'one ' || @a"));
+    EXPECT_EQ(scalar(*c, call), QStringLiteral("one x"));
+    other->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select 'two ' || @a"));
+    EXPECT_EQ(scalar(*c, call), QStringLiteral("two x"));
+}
+
 TEST_F(EmbeddedEngineTest, FailuresCarryTheEngineMessage) {
     struct ErrorCase {
         const char* sql;
