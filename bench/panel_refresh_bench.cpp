@@ -152,10 +152,13 @@ class PanelRunner {
 };
 
 // The refresh's statements through the database client alone, without the panel: separates the
-// engine's share of the difference from the panel's.
+// engine's share of the difference from the panel's. A `cold` runner gives every refresh's rule
+// texts a comment of their own, so that no statement prepared before can be reused (as on a
+// record not shown before).
 class ClientRunner {
   public:
-    explicit ClientRunner(const QString& path) : c_(plat::db::ConnectionFactory::create()) {
+    explicit ClientRunner(const QString& path, bool cold = false)
+        : c_(plat::db::ConnectionFactory::create()), cold_(cold) {
         c_->open(QStringLiteral("Provider=MSDASQL;Data Source=") + path);
         const int rules = static_cast<int>(
             plat::Value(firstValue(c_->execute("select count(*) from dbo.tkiv_AlertDefinitions")))
@@ -173,7 +176,11 @@ class ClientRunner {
                                         "RuleGroup = ''")),
              rows);
         long alerts = 0;
-        for (const QString& s : statements_) read(c_->execute(s), alerts);
+        ++refreshes_;
+        // Inside the statement: a comment at its end is not part of the text that runs.
+        const QString mark = QStringLiteral("select /* refresh %1 */").arg(refreshes_);
+        for (const QString& s : statements_)
+            read(c_->execute(cold_ ? QString(s).replace(0, 6, mark) : s), alerts);
         read(c_->execute(QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = "
                                         "@@spid")),
              rows);
@@ -197,6 +204,8 @@ class ClientRunner {
         }
     }
     std::unique_ptr<plat::db::Connection> c_;
+    bool cold_ = false;
+    long refreshes_ = 0;
     std::vector<QString> statements_;
 };
 
@@ -282,13 +291,14 @@ void compare() {
     std::printf(
         "\nMedian CPU time per forced refresh (this thread, user and system), "
         "interleaved rounds\n");
-    std::printf("%8s %12s %12s %12s %12s %12s\n", "rules", "panel ms", "client ms", "raw ms",
-                "panel/raw", "client/raw");
+    std::printf("%8s %12s %12s %12s %12s %12s %12s %12s\n", "rules", "panel ms", "client ms",
+                "raw ms", "panel/raw", "client/raw", "cold ms", "cold/raw");
     for (int rules : {20, 100, 500}) {
         PanelRunner panel(database(rules));
         ClientRunner client(database(rules));
         RawRunner raw(database(rules), rules);
-        std::vector<double> p, c, r;
+        ClientRunner cold(database(rules), true);
+        std::vector<double> p, c, r, k;
         const int rounds = rules >= 500 ? 60 : 200;
         for (int i = 0; i < rounds; ++i) {
             double t = cpuMs();
@@ -300,10 +310,13 @@ void compare() {
             t = cpuMs();
             raw.run();
             r.push_back(cpuMs() - t);
+            t = cpuMs();
+            cold.run();
+            k.push_back(cpuMs() - t);
         }
-        const double pm = median(p), cm = median(c), rm = median(r);
-        std::printf("%8d %12.3f %12.3f %12.3f %12.2f %12.2f\n", rules, pm, cm, rm, pm / rm,
-                    cm / rm);
+        const double pm = median(p), cm = median(c), rm = median(r), km = median(k);
+        std::printf("%8d %12.3f %12.3f %12.3f %12.2f %12.2f %12.3f %12.2f\n", rules, pm, cm, rm,
+                    pm / rm, cm / rm, km, km / rm);
     }
 }
 
