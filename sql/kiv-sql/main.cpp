@@ -20,6 +20,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/EmbeddedEngine.h"
 
 namespace {
@@ -156,9 +157,11 @@ int main(int argc, char** argv) {
     const QString password =
         login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
     const QString connectionString =
-        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") + server +
-        QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";User ID=") + login +
-        QStringLiteral(";Password=") + password;
+        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
+        plat::db::ConnectionString::quoteValue(server) + QStringLiteral(";Initial Catalog=") +
+        plat::db::ConnectionString::quoteValue(database) + QStringLiteral(";User ID=") +
+        plat::db::ConnectionString::quoteValue(login) + QStringLiteral(";Password=") +
+        plat::db::ConnectionString::quoteValue(password);
     auto connection = plat::db::ConnectionFactory::create();
     connection->setConnectionTimeout(30);
     connection->setCommandTimeout(0);
