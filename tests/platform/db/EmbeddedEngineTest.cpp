@@ -5,6 +5,7 @@
 #include "DbTestSupport.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/SqlScript.h"
 
 using namespace plat::db;
 using dbtest::scalar;
@@ -361,6 +362,15 @@ TEST(ConnectionStringTest, EngineChoiceAndValues) {
         EXPECT_EQ(built.value(QStringLiteral("User ID")), QStringLiteral("U")) << raw;
     }
     EXPECT_EQ(ConnectionString::quoteValue(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(SqlScriptTest, BatchesEndAtLinesOfGoAlone) {
+    EXPECT_EQ(
+        SqlScript::batches(QStringLiteral("create table t (a int)\ngo\n  GO \r\n"
+                                          "select 'go'\ngo\n\ngo\ninsert t values (1) go")),
+        (QStringList{QStringLiteral("create table t (a int)\n"), QStringLiteral("\nselect 'go'\n"),
+                     QStringLiteral("\ninsert t values (1) go")}));
+    EXPECT_TRUE(SqlScript::batches(QStringLiteral(" \ngo\n")).isEmpty());
 }
 
 // Several processes on one file: numbers unique across processes, and concurrent writers wait
