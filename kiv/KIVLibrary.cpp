@@ -1,9 +1,12 @@
 // Entry points through which a host lists and creates the controls of KIV.
+#include "kiv/panel/ctlKIV.h"
 #include "platform/ControlClassTable.h"
 
 namespace {
 plat::ControlClassTable& table() {
-    static plat::ControlClassTable t({});
+    static plat::ControlClassTable t({
+        {QStringLiteral("KIV.ctlKIV"), [](QWidget* parent) { return new kiv::ctlKIV(parent); }},
+    });
     return t;
 }
 }  // namespace

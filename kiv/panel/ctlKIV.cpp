@@ -1,0 +1,924 @@
+#include "ctlKIV.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <utility>
+
+#include "kiv/data/modSubroutines.h"
+#include "kiv/icons/IconLibrary.h"
+#include "kiv/panel/IconPictureBox.h"
+#include "kiv/panel/UpDownControl.h"
+#include "kivdetail/item/ctlAlertDetail.h"
+#include "platform/DesktopServices.h"
+#include "platform/Procedure.h"
+
+#ifndef KIV_PRODUCT_URL
+#define KIV_PRODUCT_URL "https://www.norvale.example/kiv"
+#endif
+
+namespace kiv {
+
+using kivdetail::AlertOutput;
+using plat::Procedure;
+using plat::Value;
+
+namespace {
+
+// One running panel per user-interface thread.
+thread_local bool t_bPanelInitialised = false;
+thread_local bool t_bDuplicatePanel = false;
+
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 2;
+constexpr int kVersionRevision = 0;
+
+const QString kLibrary = QStringLiteral("KIV");
+const QString kNoRecord = QStringLiteral("No current iMIS record");
+
+// Colours written &H00BBGGRR.
+QColor fixedColour(unsigned bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+const unsigned kPanelBack = 0x00F8FFFF;
+const unsigned kRefreshBack = 0x00FFFFF8;
+
+QFont arial825() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8.25);
+    return f;
+}
+
+// The leading number of a text, 0 when it does not begin with one (blanks before it allowed).
+double leadingNumber(const QString& text) {
+    int i = 0;
+    const int n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    const int start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+    int digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i, ++digits;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    int end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) ++j;
+        const int expStart = j;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128) ++j;
+        if (j > expStart) end = j;
+    }
+    bool ok = false;
+    const double d = text.mid(start, end - start).toDouble(&ok);
+    return ok ? d : 0;
+}
+
+bool isRunnableType(const QString& type) {
+    return type == QLatin1String("SQL") || type == QLatin1String("SQLSilent");
+}
+
+bool wantsAutomation(const AlertOutput& a) {
+    return a.bAutoAction || a.bAutoClipboard || a.bAutoPopup || a.bPlaySound;
+}
+
+// Sets the field of `slot` named by an upper-case column name from the text of a direct row.
+void assignFromText(AlertOutput& slot, const QString& name, const QString& text) {
+    if (name == QLatin1String("EVENT_TYPE"))
+        slot.sEventType = text;
+    else if (name == QLatin1String("KEY_VALUE"))
+        slot.sKeyValue = text;
+    else if (name == QLatin1String("RANK"))
+        slot.iRank = Value(text).toInt16();
+    else if (name == QLatin1String("ICON"))
+        slot.iIcon = Value(text).toInt16();
+    else if (name == QLatin1String("KEYWORD"))
+        slot.sKeyword = text;
+    else if (name == QLatin1String("DESCRIPTION"))
+        slot.sDescription = text;
+    else if (name == QLatin1String("TOOLTIP_TEXT"))
+        slot.sTooltipText = text;
+    else if (name == QLatin1String("TITLE_TEXT"))
+        slot.sTitleText = text;
+    else if (name == QLatin1String("CLIPBOARD_TEXT"))
+        slot.sClipboardText = text;
+    else if (name == QLatin1String("CLIPBOARD_DESCRIPTION"))
+        slot.sClipboardDescription = text;
+    else if (name == QLatin1String("ACTION_TEXT"))
+        slot.sActionText = text;
+    else if (name == QLatin1String("ACTION_DESCRIPTION"))
+        slot.sActionDescription = text;
+    else if (name == QLatin1String("ACTION_TYPE"))
+        slot.sActionType = text;
+    else if (name == QLatin1String("LOG_TEXT"))
+        slot.sLogText = text;
+    else if (name == QLatin1String("PLAY_SOUND"))
+        slot.bPlaySound = Value(text).toBool();
+    else if (name == QLatin1String("AUTO_POPUP"))
+        slot.bAutoPopup = Value(text).toBool();
+    else if (name == QLatin1String("AUTO_CLIPBOARD"))
+        slot.bAutoClipboard = Value(text).toBool();
+    else if (name == QLatin1String("AUTO_ACTION"))
+        slot.bAutoAction = Value(text).toBool();
+}
+
+const plat::DispatchTable<ctlKIV>& dispatchTable() {
+    static const auto table = [] {
+        plat::DispatchTable<ctlKIV> t;
+        auto firstArg = [](std::vector<Value>& args) -> const Value& {
+            if (args.size() != 1) throw plat::RuntimeError::invalidProcedureCall();
+            return args[0];
+        };
+        t.method(QStringLiteral("DisableAlert"),
+                 [firstArg](ctlKIV& p, std::vector<Value>& args) {
+                     p.DisableAlert(firstArg(args));
+                     return Value();
+                 })
+            .method(QStringLiteral("DoActionSQL"),
+                    [firstArg](ctlKIV& p, std::vector<Value>& args) {
+                        p.DoActionSQL(firstArg(args).textOrEmpty());
+                        return Value();
+                    })
+            .method(QStringLiteral("FetchTaskCentreServerAlias"),
+                    [firstArg](ctlKIV& p, std::vector<Value>& args) {
+                        return Value(p.FetchTaskCentreServerAlias(firstArg(args).textOrEmpty()));
+                    })
+            .property(QStringLiteral("VisualMode"), [](ctlKIV& p) { return Value(p.visualMode()); })
+            .property(QStringLiteral("AlertCount"), [](ctlKIV& p) { return Value(p.alertCount()); })
+            .property(QStringLiteral("FirstShown"), [](ctlKIV& p) { return Value(p.firstShown()); })
+            .property(QStringLiteral("LastId"), [](ctlKIV& p) { return Value(p.lastId()); });
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation, form and host protocol
+
+ctlKIV::ctlKIV(QWidget* parent) : plat::XtenderControl(parent) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
+    proc(100, [&] { buildForm(); });
+    // Key preview: the panel sees keys before its elements do.
+    proc(110, [&] { setProperty("KeyPreview", true); });
+}
+
+ctlKIV::~ctlKIV() {
+    UserControl_Terminate();
+}
+
+void ctlKIV::buildForm() {
+    resize(148, 304);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, fixedColour(kPanelBack));
+    setPalette(pal);
+    setCursor(Qt::ArrowCursor);
+
+    for (int i = 0; i < kItems; ++i) {
+        auto* item = new kivdetail::ctlAlertDetail(this);
+        item->setObjectName(QStringLiteral("detDetail(%1)").arg(i));
+        item->setContainer(this);
+        if (i < kShown) {
+            item->setGeometry(0, 40 * i, 141, 41);
+        } else {
+            item->setGeometry(152, 96, 141, 41);
+            item->setVisible(false);
+        }
+        detDetail_[i] = item;
+    }
+
+    for (int i = 0; i < kShown; ++i) {
+        auto* box = new IconPictureBox(this);
+        box->setObjectName(QStringLiteral("picAlertIcon(%1)").arg(i));
+        box->setGeometry(20, 4 + 41 * i, 32, 32);
+        box->raise();  // in front of the items
+        picAlertIcon_[i] = box;
+    }
+
+    udScrollAlerts_ = new UpDownControl(this);
+    udScrollAlerts_->setObjectName(QStringLiteral("udScrollAlerts"));
+    udScrollAlerts_->setGeometry(52, 212, 20, 25);
+    connect(udScrollAlerts_, &UpDownControl::DownClick, this, &ctlKIV::udScrollAlerts_DownClick);
+    connect(udScrollAlerts_, &UpDownControl::UpClick, this, &ctlKIV::udScrollAlerts_UpClick);
+
+    cmdRefresh_ = new QPushButton(QStringLiteral("Refresh"), this);
+    cmdRefresh_->setObjectName(QStringLiteral("cmdRefresh"));
+    cmdRefresh_->setGeometry(0, 212, 49, 25);
+    cmdRefresh_->setFont(arial825());
+    cmdRefresh_->setAutoFillBackground(true);  // graphical style: the background shows
+    QPalette bp = cmdRefresh_->palette();
+    bp.setColor(QPalette::Button, fixedColour(kRefreshBack));
+    cmdRefresh_->setPalette(bp);
+    cmdRefresh_->installEventFilter(this);
+
+    lblMore_ = new QLabel(this);
+    lblMore_->setObjectName(QStringLiteral("lblMore"));
+    lblMore_->setGeometry(76, 216, 53, 17);
+    lblMore_->setTextFormat(Qt::PlainText);
+    lblMore_->setFont(arial825());
+    lblMore_->setAutoFillBackground(true);
+    lblMore_->setBackgroundRole(QPalette::Base);
+
+    lblFixedText_ = new QLabel(this);
+    lblFixedText_->setObjectName(QStringLiteral("lblFixedText"));
+    lblFixedText_->setGeometry(2, 240, 144, 61);
+    lblFixedText_->setTextFormat(Qt::PlainText);
+    lblFixedText_->setFont(arial825());
+    lblFixedText_->setWordWrap(true);
+    lblFixedText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblFixedText_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblFixedText_->setAutoFillBackground(true);
+    lblFixedText_->setBackgroundRole(QPalette::Base);
+    lblFixedText_->installEventFilter(this);
+    UserControl_Resize();
+}
+
+bool ctlKIV::panelInitialised() {
+    return t_bPanelInitialised;
+}
+bool ctlKIV::duplicatePanel() {
+    return t_bDuplicatePanel;
+}
+
+QString ctlKIV::versionText() {
+    return QStringLiteral("KIV Version %1.%2.%3")
+        .arg(kVersionMajor)
+        .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
+        .arg(kVersionRevision, 4, 10, QLatin1Char('0'));
+}
+
+std::int32_t ctlKIV::LevelFromText(const QString& text) {
+    return Value(leadingNumber(text)).toInt32();
+}
+
+void ctlKIV::XtenderInit() {
+    Shared_Initialize();
+}
+
+void ctlKIV::Shared_Initialize() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.Shared_Initialize"));
+    started_ = true;
+    bool duplicate = false;
+    proc(100, [&] {
+        if (t_bPanelInitialised) {
+            t_bDuplicatePanel = true;
+            duplicate = true;
+        }
+    });
+    if (duplicate) {
+        proc(110, [&] { raiseCloseSelf(); });
+        return;
+    }
+    proc(120, [&] { t_bPanelInitialised = true; });
+    proc(130, [&] { t_bDuplicatePanel = false; });
+    proc(140, [&] { modSubroutines::InvalidateSysParams(); });
+
+    QString hostName, database, sqlUser, sqlPassword, levelText, userId;
+    proc(150, [&] { hostName = raiseGetValue(QStringLiteral("lvSession.SQLHostName")); });
+    proc(160, [&] { database = raiseGetValue(QStringLiteral("lvSession.SQLDatabase")); });
+    proc(170, [&] { sqlUser = raiseGetValue(QStringLiteral("lvSession.SQLUserId")); });
+    proc(180, [&] { sqlPassword = raiseGetValue(QStringLiteral("lvSession.SQLUserPassword")); });
+    proc(190, [&] { raiseSetWindowTitle(QStringLiteral("Norvale")); });
+    proc(200, [&] { levelText = raiseGetValue(QStringLiteral("lvSession.LevelSystem")); });
+    proc(210, [&] { userId = raiseGetValue(QStringLiteral("lvSession.UserId")); });
+    proc(220, [&] { iFirstShown_ = 1; });
+
+    std::int32_t level = 0;
+    proc(230, [&] { level = LevelFromText(levelText); });
+    proc(240, [&] { modSubroutines::CalculateAuthID(userId, database); });
+
+    bool connected = false;
+    proc(250, [&] {
+        connected =
+            modSubroutines::InitializeConnection(hostName, database, sqlUser, sqlPassword, level);
+    });
+    sqlPassword.fill(QLatin1Char(' '));
+    sqlPassword.clear();
+    if (!connected) {
+        proc(260, [&] { raiseCloseSelf(); });
+        return;
+    }
+    proc(270, [&] { SetVisualMode(); });
+    proc(280, [&] { raiseRegisterForNotice(QStringLiteral("nNewId")); });
+    proc(290, [&] { RefreshAlerts(true); });
+}
+
+void ctlKIV::SetVisualMode() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.SetVisualMode"));
+    QString version;
+    proc(100, [&] { version = raiseGetValue(QStringLiteral("lvSession.MasterVersion")); });
+
+    QString look;
+    proc(110, [&] {
+        if (version.left(5) == QLatin1String("4.41.")) {
+            look = QStringLiteral("4");
+        } else if (version.left(2) == QLatin1String("4.")) {
+            plat::showMessage(
+                kLibrary,
+                QStringLiteral("This version of KIV has not been") + plat::kLineBreak +
+                    QStringLiteral("tested on iMIS versions prior to 4.41.") + plat::kLineBreak +
+                    QStringLiteral("The application may not perform correctly."),
+                plat::MsgButtons::OK, plat::MsgIcon::Information,
+                QStringLiteral("Unknown iMIS version"));
+            look = QStringLiteral("4");
+        } else {
+            look = QStringLiteral("10");
+            // These hosts run several panels on one thread: the single-instance guard is off.
+            const QString first5 = version.left(5);
+            if (QString::compare(first5, QLatin1String("10.4.")) >= 0 &&
+                QString::compare(first5, QLatin1String("10.99")) <= 0)
+                t_bPanelInitialised = false;
+        }
+    });
+
+    const bool threeD = look == QLatin1String("4");
+    QColor back;
+    proc(120, [&] {
+        back = threeD ? QPalette().color(QPalette::Button) : fixedColour(kPanelBack);
+        sVisualMode_ = look;
+    });
+    proc(130, [&] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, back);
+        setPalette(pal);
+    });
+    proc(140, [&] {
+        QPalette pal = cmdRefresh_->palette();
+        pal.setColor(QPalette::Button, back);
+        cmdRefresh_->setPalette(pal);
+    });
+    proc(150, [&] { lblMore_->setFrameShadow(threeD ? QFrame::Sunken : QFrame::Plain); });
+    proc(160, [&] {
+        lblFixedText_->setFrameStyle(threeD ? (QFrame::Panel | QFrame::Sunken)
+                                            : (QFrame::Box | QFrame::Plain));
+    });
+    proc(170, [&] { cmdRefresh_->setFlat(!threeD); });
+}
+
+void ctlKIV::NotifyListener(const QString& noticeName, const QString& arg1, const QString&,
+                            const QString&, const QString&) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.NotifyListener"));
+    QString notice, first;
+    proc(100, [&] {
+        notice = noticeName;
+        first = arg1;
+    });
+    if (notice != QLatin1String("nNewId")) return;
+    proc(110, [&] { udScrollAlerts_->setValue(1); });
+    proc(120, [&] { udScrollAlerts_->setEnabled(false); });
+    proc(130, [&] { iFirstShown_ = 1; });
+    proc(140, [&] { RefreshAlerts(first == QLatin1String("1")); });
+}
+
+void ctlKIV::UserControl_Terminate() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Terminate"), Procedure::Style::Silent);
+    // A panel that never started leaves the flags of a running one alone.
+    proc(100, [&] {
+        if (!started_) return;
+        if (t_bDuplicatePanel) {
+            t_bDuplicatePanel = false;
+        } else {
+            t_bPanelInitialised = false;
+            t_bDuplicatePanel = false;
+        }
+    });
+    proc(110, [&] { raiseCloseSelf(); });
+}
+
+plat::Value ctlKIV::invoke(const QString& name, std::vector<Value>& args, plat::CallKind kind) {
+    if (dispatchTable().offers(name)) return dispatchTable().invoke(*this, name, args, kind);
+    return plat::XtenderControl::invoke(name, args, kind);
+}
+
+QStringList ctlKIV::propertyNames() const {
+    return dispatchTable().readable();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh cycle
+
+void ctlKIV::RefreshAlerts(bool force) {
+    // The rules are running or automating: the table is being rebuilt, so the refresh waits
+    // until that is done (RefreshItems runs it).
+    if (inRefreshItems_) {
+        refreshPending_ = true;
+        pendingForce_ = pendingForce_ || force;
+        return;
+    }
+    const unsigned generation = ++displayGeneration_;
+    QPointer<ctlKIV> self(this);
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
+
+    proc(100, [&] {
+        for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
+        for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
+    });
+    QString id;
+    proc(110, [&] { id = raiseGetValue(QStringLiteral("lvSession.CurrentId")); });
+    if (!self) return;
+
+    QString title;
+    if (!id.isEmpty()) {
+        proc(120, [&] { title = QStringLiteral("ID ") + id; });
+        bool reran = false;
+        proc(130, [&] {
+            if (id != sLastId_ || force) {
+                RefreshItems(id);
+                reran = true;
+            }
+        });
+        if (!self) return;
+        if (reran) proc(140, [&] { sLastId_ = id; });
+        // A refresh asked for while the rules ran takes over from here.
+        if (refreshPending_) {
+            const bool pendingForce = pendingForce_;
+            refreshPending_ = false;
+            pendingForce_ = false;
+            RefreshAlerts(pendingForce);
+            return;
+        }
+        if (!ShowPage(generation)) return;
+        QString text;
+        const bool fetched = proc(300, [&] {
+            text = modSubroutines::Exec_SQL_SP_String(
+                QStringLiteral("exec dbo.pkiv_calculate_fixed_text ") +
+                    modSubroutines::SqlText(id) + QStringLiteral(", ") +
+                    modSubroutines::SqlText(modSubroutines::sAuthID()),
+                QStringLiteral("pkiv_calculate_fixed_text"));
+        });
+        if (!self || generation != displayGeneration_) return;
+        if (fetched) proc(310, [&] { lblFixedText_->setText(text); });
+    } else {
+        kivdetail::ctlAlertDetail* notice = detDetail_[0];
+        proc(400, [&] { notice->setKeyValue(QStringLiteral("0")); });
+        proc(410, [&] { notice->setAlertType(QStringLiteral("ID")); });
+        proc(420, [&] { notice->setKeyword(kNoRecord); });
+        proc(430, [&] { notice->setToolTip(kNoRecord); });
+        proc(440, [&] { notice->setDescription(versionText()); });
+        proc(450, [&] { notice->setIcon(49); });
+        proc(460, [&] { picAlertIcon_[0]->setIcon(49); });
+        proc(470, [&] { notice->setVisible(true); });
+        proc(480, [&] { title = QStringLiteral("No current ID"); });
+        proc(490, [&] { lblFixedText_->setText(QStringLiteral("...")); });
+    }
+    proc(500, [&] { raiseSetWindowTitle(title); });
+}
+
+bool ctlKIV::ShowPage(unsigned generation) {
+    QPointer<ctlKIV> self(this);
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
+    UpDownControl* ud = udScrollAlerts_;
+    int first = 0;
+    int last = 0;
+    proc(150, [&] { ud->setMin(1); });
+    proc(160, [&] {
+        if (iAlertCount_ - 4 < ud->Value()) {
+            ud->setValue(1);
+            iFirstShown_ = 1;
+        }
+    });
+    proc(170, [&] { first = ud->Value(); });
+    if (iAlertCount_ > kShown) {
+        proc(180, [&] { ud->setMax(iAlertCount_ - 4); });
+        proc(190, [&] { ud->setEnabled(true); });
+        proc(200, [&] {
+            lblMore_->setText(
+                QStringLiteral("%1-%2 (%3)").arg(first).arg(first + 4).arg(iAlertCount_));
+        });
+        proc(210, [&] { last = first + 4; });
+    } else {
+        proc(220, [&] { ud->setMax(1); });
+        proc(230, [&] { ud->setEnabled(false); });
+        proc(240, [&] {
+            lblMore_->setText(QStringLiteral("%1-%2").arg(ud->Value()).arg(iAlertCount_));
+        });
+        proc(250, [&] { last = iAlertCount_; });
+    }
+
+    int place = 0;
+    while (place <= 4 && first <= last) {
+        int icon = 0;
+        proc(260, [&] {
+            const AlertOutput record = aoAlerts_.at(static_cast<size_t>(first - 1));
+            icon = record.iIcon;
+            detDetail_[place]->SetAll(record);
+            detDetail_[place]->setVisible(true);
+        });
+        proc(270, [&] {
+            if (icon > 0 && icon <= IconLibrary::count()) {
+                picAlertIcon_[place]->setIcon(icon);
+                picAlertIcon_[place]->setVisible(true);
+            } else {
+                picAlertIcon_[place]->removePicture();
+                picAlertIcon_[place]->setVisible(false);
+            }
+        });
+        ++first;
+        ++place;
+        proc(280, [&] { plat::DesktopServices::current().processEvents(); });
+        // A refresh that ran meanwhile has drawn the current page; this one is stale.
+        if (!self || generation != displayGeneration_) return false;
+    }
+    return true;
+}
+
+void ctlKIV::RefreshItems(const QString& id) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
+    inRefreshItems_ = true;
+    std::vector<AlertRule> rules;
+    proc(100, [&] { rules = ReadAlertRules(); });
+    proc(110, [&] { RunAlertRules(rules, id); });
+    proc(120, [&] { SortAlerts(); });
+    proc(130, [&] { AlertAutomation(); });
+    inRefreshItems_ = false;
+}
+
+std::vector<AlertRule> ctlKIV::ReadAlertRules() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.ReadAlertRules"));
+    std::vector<AlertRule> rules;
+    plat::db::RowSet rs;
+    proc(100, [&] {
+        rs = modSubroutines::FetchRS(QStringLiteral(
+            "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+            "where ENABLED = 1 and RuleGroup = ''"));
+    });
+    // A failed query has been reported; its closed row set holds no rules.
+    if (!rs.isOpen()) return rules;
+    long count = 0;
+    proc(110, [&] { count = rs.recordCount(); });
+    if (count < 1) return rules;
+    rules.resize(static_cast<size_t>(count) + 1);
+    // Columns found once; a missing one fails by name on every row, as a lookup by name does.
+    const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
+    const int criteriaAt = rs.indexOf(QStringLiteral("CRITERIA"));
+    const int descriptionAt = rs.indexOf(QStringLiteral("DESCRIPTION"));
+    const int typeAt = rs.indexOf(QStringLiteral("ALERT_TYPE"));
+    auto column = [&rs](int at, const char* name) -> const Value& {
+        return at >= 0 ? rs.value(at) : rs.value(QLatin1String(name));
+    };
+    size_t pos = 0;
+    while (pos < rules.size() && !rs.eof()) {
+        AlertRule& rule = rules[pos];
+        bool empty = true;
+        proc(120, [&] { empty = column(seqnAt, "SEQN").textOrEmpty().isEmpty(); });
+        if (!empty) {
+            proc(130, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
+            proc(140, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });
+            proc(150, [&] { rule.sDescription = column(descriptionAt, "DESCRIPTION").toText(); });
+            proc(160, [&] { rule.sAlertType = column(typeAt, "ALERT_TYPE").toText(); });
+        }
+        ++pos;
+        if (!proc(170, [&] { rs.moveNext(); })) break;
+    }
+    rs.close();
+    return rules;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rule execution
+
+QString ctlKIV::FillPlaceholders(const QString& criteria, const QString& id,
+                                 const QString& authId) {
+    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
+}
+
+QString ctlKIV::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
+    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
+    // In the order they are replaced; no placeholder is a prefix of another at the same place.
+    const std::pair<QLatin1String, const QString*> placeholders[] = {
+        {QLatin1String("{id}"), &qId},    {QLatin1String("{user}"), &qUser},
+        {QLatin1String("@psId"), &qId},   {QLatin1String("@id"), &qId},
+        {QLatin1String("@user"), &qUser}, {QLatin1String("@sUserName"), &qUser},
+        {QLatin1String("@URL"), &qUrl},   {QLatin1String("@sURL"), &qUrl},
+        {QLatin1String("@psURL"), &qUrl},
+    };
+    // One pass over the criteria: text put in is never searched again, so a record ID or user
+    // that itself holds a placeholder cannot break out of its string literal.
+    const QStringView text(criteria);
+    QString out;
+    out.reserve(criteria.size() + 32);
+    qsizetype copied = 0;  // text before this position is already in `out`
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('{') && c != QLatin1Char('@')) {
+            ++i;
+            continue;
+        }
+        const QStringView rest = text.mid(i);
+        qsizetype matched = 0;
+        for (const auto& [name, value] : placeholders) {
+            if (rest.startsWith(name, Qt::CaseInsensitive)) {
+                out += text.mid(copied, i - copied);
+                out += *value;
+                matched = name.size();
+                break;
+            }
+        }
+        i += matched ? matched : 1;
+        if (matched) copied = i;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+void ctlKIV::ClearAlertDetails(int slot) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.ClearAlertDetails"));
+    proc(100, [&] { aoAlerts_.at(static_cast<size_t>(slot)) = AlertOutput{}; });
+    proc(110, [&] {
+        if (slot >= 0 && slot < kShown) picAlertIcon_[slot]->setVisible(false);
+    });
+}
+
+void ctlKIV::DefaultTooltip(AlertOutput& slot) {
+    if (!slot.sTooltipText.isEmpty()) return;
+    const qsizetype p = slot.sDescription.indexOf(QChar(13)) + 1;
+    if (p > 1)
+        slot.sTooltipText = slot.sDescription.left(p - 1) + QStringLiteral(" (more)");
+    else
+        slot.sTooltipText = slot.sDescription;
+}
+
+void ctlKIV::AcceptSlot(bool& warned) {
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    if (slot.sEventType.isEmpty() || slot.sKeyValue.isEmpty() || slot.sKeyword.isEmpty() ||
+        slot.sDescription.isEmpty()) {
+        ClearAlertDetails(iAlertCount_);
+        return;
+    }
+    ++iAlertCount_;
+    // Every slot is taken: later rows are dropped, and the user is told once per run.
+    if (iAlertCount_ > 100 && !warned) {
+        warned = true;
+        plat::showMessage(
+            kLibrary,
+            QStringLiteral(
+                "Critical error!  Exceeded maximum number of alert outputs for this record!"),
+            plat::MsgButtons::OK, plat::MsgIcon::Exclamation,
+            QStringLiteral("Maximum alerts exceeded"));
+    }
+}
+
+void ctlKIV::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
+                           int columns) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    proc(210, [&] { slot.lSeqn = rule.lSeqn; });
+    proc(220, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(230, [&] { slot.sKeyValue = id; });
+    for (int c = 0; c < columns; ++c) {
+        QString text;
+        QString name;
+        // A value that is not text (NULL) is reported and leaves its field as it was.
+        const bool read = proc(240, [&] { text = rs.value(c).toText(); });
+        proc(250, [&] { name = rs.fieldName(c).toUpper(); });
+        if (read) proc(260, [&] { assignFromText(slot, name, text); });
+    }
+    proc(270, [&] { DefaultTooltip(slot); });
+}
+
+void ctlKIV::ReadOutputRow(const plat::db::RowSet& rs, const QString& id) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    auto v = [&](const char* name) -> const Value& { return rs.value(QLatin1String(name)); };
+    proc(300, [&] { slot.lSeqn = -1; });
+    proc(310, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(320, [&] { slot.sKeyValue = id; });
+    proc(330, [&] { slot.sEventType = v("EVENT_TYPE").toText(); });
+    proc(340, [&] { slot.sKeyValue = v("KEY_VALUE").toText(); });
+    proc(350, [&] { slot.iRank = v("RANK").toInt16(); });
+    proc(360, [&] { slot.iIcon = v("ICON").toInt16(); });
+    proc(370, [&] { slot.sKeyword = v("KEYWORD").toText(); });
+    proc(380, [&] { slot.sDescription = v("DESCRIPTION").toText(); });
+    proc(390, [&] { slot.sTooltipText = v("TOOLTIP_TEXT").toText(); });
+    proc(400, [&] { slot.sTitleText = v("TITLE_TEXT").toText(); });
+    proc(410, [&] { slot.sClipboardText = v("CLIPBOARD_TEXT").textOrEmpty(); });
+    proc(420, [&] { slot.sClipboardDescription = v("CLIPBOARD_DESCRIPTION").toText(); });
+    proc(430, [&] { slot.sActionText = v("ACTION_TEXT").toText(); });
+    proc(440, [&] { slot.sActionDescription = v("ACTION_DESCRIPTION").toText(); });
+    proc(450, [&] { slot.sActionType = v("ACTION_TYPE").toText(); });
+    proc(460, [&] { slot.sLogText = v("LOG_TEXT").toText(); });
+    proc(470, [&] { slot.bPlaySound = v("PLAY_SOUND").toBool(); });
+    proc(480, [&] { slot.bAutoPopup = v("AUTO_POPUP").toBool(); });
+    proc(490, [&] { slot.bAutoClipboard = v("AUTO_CLIPBOARD").toBool(); });
+    proc(500, [&] { slot.bAutoAction = v("AUTO_ACTION").toBool(); });
+    proc(510, [&] { DefaultTooltip(slot); });
+}
+
+void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
+    proc(100, [&] {
+        modSubroutines::Exec_SQL_No_Return(
+            QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+    });
+    proc(110, [&] {
+        for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
+    });
+    proc(120, [&] { iAlertCount_ = 0; });
+    QString qId, qUser;
+    proc(130, [&] { qId = modSubroutines::SqlText(id); });
+    proc(140, [&] { qUser = modSubroutines::SqlText(modSubroutines::sAuthID()); });
+
+    bool warned = false;
+    for (const AlertRule& rule : rules) {
+        if (!isRunnableType(rule.sAlertType)) continue;
+        QString sql;
+        proc(150, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
+        plat::db::RowSet rs;
+        proc(160, [&] { rs = modSubroutines::FetchRS(sql); });
+        int columns = 0;
+        proc(170, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
+        if (!rs.isOpen()) continue;
+        bool more = true;
+        proc(180, [&] { more = !rs.eof(); });
+        while (more && iAlertCount_ < kSlots) {
+            ReadDirectRow(rs, rule, id, columns);
+            AcceptSlot(warned);
+            if (!proc(190, [&] { rs.moveNext(); })) break;
+            proc(200, [&] { more = !rs.eof(); });
+        }
+        rs.close();
+    }
+
+    plat::db::RowSet out;
+    proc(600, [&] {
+        out = modSubroutines::FetchRS(
+            QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+    });
+    if (!out.isOpen()) return;
+    bool more = true;
+    proc(610, [&] { more = !out.eof(); });
+    while (more && iAlertCount_ < kSlots) {
+        ReadOutputRow(out, id);
+        AcceptSlot(warned);
+        if (!proc(620, [&] { out.moveNext(); })) break;
+        proc(630, [&] { more = !out.eof(); });
+    }
+    out.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering, display and paging
+
+void ctlKIV::SortAlerts() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.SortAlerts"));
+    proc(100, [&] {
+        for (AlertOutput& a : aoAlerts_)
+            if (a.iRank == 0) a.iRank = 32767;
+    });
+    proc(110, [&] {
+        for (int i = 0; i <= 99; ++i)
+            for (int j = i + 1; j <= 100; ++j)
+                if (aoAlerts_[j].iRank < aoAlerts_[i].iRank) std::swap(aoAlerts_[i], aoAlerts_[j]);
+    });
+}
+
+void ctlKIV::setAlerts(const std::vector<AlertOutput>& alerts) {
+    for (int slot = 0; slot < kSlots; ++slot)
+        aoAlerts_[slot] = slot < static_cast<int>(alerts.size()) ? alerts[slot] : AlertOutput{};
+    iAlertCount_ = std::min(static_cast<int>(alerts.size()), kSlots);
+}
+
+void ctlKIV::udScrollAlerts_DownClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_DownClick"));
+    QPointer<ctlKIV> self(this);
+    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
+    proc(110, [&] {
+        if (udScrollAlerts_->Value() < udScrollAlerts_->Max()) {
+            udScrollAlerts_->setValue(udScrollAlerts_->Value() + 1);
+            RefreshAlerts(false);
+        }
+    });
+    if (!self) return;
+    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
+}
+
+void ctlKIV::udScrollAlerts_UpClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_UpClick"));
+    QPointer<ctlKIV> self(this);
+    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
+    proc(110, [&] {
+        if (udScrollAlerts_->Value() > 1) {
+            udScrollAlerts_->setValue(udScrollAlerts_->Value() - 1);
+            RefreshAlerts(false);
+        }
+    });
+    if (!self) return;
+    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
+}
+
+void ctlKIV::resizeEvent(QResizeEvent* event) {
+    plat::XtenderControl::resizeEvent(event);
+    UserControl_Resize();
+}
+
+void ctlKIV::UserControl_Resize() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Resize"), Procedure::Style::Silent);
+    int w = width();
+    int h = height();
+    proc(100, [&] {
+        if (lblFixedText_->x() + 5 > w) w = lblFixedText_->x() + 5;
+        if (lblFixedText_->y() + 5 > h) h = lblFixedText_->y() + 5;
+    });
+    proc(110,
+         [&] { lblFixedText_->resize(w - lblFixedText_->x() - 4, h - lblFixedText_->y() - 4); });
+    // Every place follows the panel's width; a width that would be negative is not applied.
+    for (int i = 0; i < kItems; ++i) {
+        proc(120, [&] {
+            const int itemWidth = w - detDetail_[i]->x() - 4;
+            if (itemWidth < 0)
+                throw plat::RuntimeError(380, QStringLiteral("Invalid property value"));
+            detDetail_[i]->resize(itemWidth, detDetail_[i]->height());
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Automation
+
+void ctlKIV::AlertAutomation() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
+    kivdetail::ctlAlertDetail* performer = detDetail_[5];
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const AlertOutput record = aoAlerts_[static_cast<size_t>(slot)];
+        if (!wantsAutomation(record)) continue;
+        proc(100, [&] { performer->SetAll(record); });
+        proc(110, [&] { performer->PerformAutomation(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+bool ctlKIV::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cmdRefresh_ && event->type() == QEvent::MouseButtonPress) {
+        cmdRefresh_MouseDown(static_cast<QMouseEvent*>(event)->button());
+    } else if (watched == lblFixedText_ && event->type() == QEvent::MouseButtonDblClick) {
+        lblFixedText_DblClick();
+    }
+    return plat::XtenderControl::eventFilter(watched, event);
+}
+
+void ctlKIV::cmdRefresh_MouseDown(Qt::MouseButton button) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.cmdRefresh_MouseDown"));
+    proc(100, [&] {
+        if (button == Qt::RightButton) {
+            constexpr int kShowNormal = 1;
+            plat::DesktopServices::current().shellOpen(QStringLiteral("open"),
+                                                       QStringLiteral(KIV_PRODUCT_URL), QString(),
+                                                       QString(), kShowNormal);
+        } else {
+            RefreshAlerts(true);
+        }
+    });
+}
+
+void ctlKIV::lblFixedText_DblClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.lblFixedText_DblClick"), Procedure::Style::Silent);
+    proc(100, [&] {
+        plat::showMessage(kLibrary, lblFixedText_->text(), plat::MsgButtons::OK,
+                          plat::MsgIcon::Information, QStringLiteral("Overview text"));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services for the items
+
+void ctlKIV::DoActionSQL(const QString& psRunCommand) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.DoActionSQL"));
+    // The administrator's action SQL, run as written: running it is the action's purpose.
+    proc(100, [&] { modSubroutines::Exec_SQL_No_Return(psRunCommand); });
+}
+
+QString ctlKIV::FetchTaskCentreServerAlias(const QString& psServerAlias) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.FetchTaskCentreServerAlias"));
+    QString result;
+    proc(100, [&] {
+        result = modSubroutines::Exec_SQL_SP_String(
+            QStringLiteral("select SUBSTITUTE from dbo.Gen_Tables where TABLE_NAME = "
+                           "'KIV_TASKCENTRE_SERVERS' and CODE = ") +
+                modSubroutines::SqlText(psServerAlias),
+            QStringLiteral("Gen_Tables"));
+    });
+    return result;
+}
+
+void ctlKIV::DisableAlert(const plat::Value& pvSEQN) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.DisableAlert"), Procedure::Style::Silent);
+    std::int32_t seqn = 0;
+    const bool converted = proc(100, [&] { seqn = pvSEQN.toInt32(); });
+    if (!converted) return;
+    proc(110, [&] {
+        modSubroutines::Exec_SQL_No_Return(
+            QStringLiteral("update dbo.tkiv_AlertDefinitions set ENABLED = 0 where SEQN = ") +
+            QString::number(seqn));
+    });
+}
+
+}  // namespace kiv

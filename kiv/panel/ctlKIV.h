@@ -1,0 +1,144 @@
+#pragma once
+// The alert panel: beside the host's current record it runs the enabled alert rules, orders the
+// alerts by rank, shows them five at a time with their icons, automates new alerts and offers
+// the items the database services they call back by name.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kiv/KIVExport.h"
+#include "kiv/panel/AlertRule.h"
+#include "kivdetail/item/AlertOutput.h"
+#include "platform/XtenderControl.h"
+#include "platform/db/RowSet.h"
+
+class QLabel;
+class QPushButton;
+
+namespace kivdetail {
+class ctlAlertDetail;
+}
+
+namespace kiv {
+
+class IconPictureBox;
+class UpDownControl;
+
+class KIV_EXPORT ctlKIV : public plat::XtenderControl {
+    Q_OBJECT
+  public:
+    static constexpr int kSlots = 101;  // alert slots 0 to 100
+    static constexpr int kItems = 6;    // places 0 to 4 shown, place 5 automates
+    static constexpr int kShown = 5;
+
+    explicit ctlKIV(QWidget* parent = nullptr);
+    ~ctlKIV() override;
+
+    // Host protocol.
+    void XtenderInit() override;
+    void NotifyListener(const QString& noticeName, const QString& arg1, const QString& arg2,
+                        const QString& arg3, const QString& arg4) override;
+
+    // Services for the items and for hosts.
+    void DoActionSQL(const QString& psRunCommand);
+    QString FetchTaskCentreServerAlias(const QString& psServerAlias);
+    void DisableAlert(const plat::Value& pvSEQN);
+
+    // Refresh cycle.
+    void RefreshAlerts(bool force);
+
+    plat::Value invoke(const QString& name, std::vector<plat::Value>& args,
+                       plat::CallKind kind) override;
+    QStringList propertyNames() const override;
+
+    // State, for the host's dump and for tests.
+    int alertCount() const { return iAlertCount_; }
+    const kivdetail::AlertOutput& alert(int slot) const { return aoAlerts_.at(slot); }
+    int firstShown() const { return iFirstShown_; }
+    const QString& lastId() const { return sLastId_; }
+    // "4" or "10", as SetVisualMode chose it; empty before.
+    const QString& visualMode() const { return sVisualMode_; }
+    kivdetail::ctlAlertDetail* detail(int place) const { return detDetail_.at(place); }
+    IconPictureBox* alertIcon(int place) const { return picAlertIcon_.at(place); }
+    UpDownControl* scrollAlerts() const { return udScrollAlerts_; }
+    QPushButton* refreshButton() const { return cmdRefresh_; }
+    QLabel* moreLabel() const { return lblMore_; }
+    QLabel* fixedTextLabel() const { return lblFixedText_; }
+
+    // The single-instance flags of this thread.
+    static bool panelInitialised();
+    static bool duplicatePanel();
+
+    // The host user's level: the leading number of the text, halves rounded to even; 0 when the
+    // text does not begin with a number.
+    static std::int32_t LevelFromText(const QString& text);
+
+    // The version text of the no-record notice ("KIV Version 2.02.0000").
+    static QString versionText();
+
+    // Used by the refresh and exposed for tests.
+    std::vector<AlertRule> ReadAlertRules();
+    void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id);
+    void SortAlerts();
+    void AlertAutomation();
+    // Sets slot contents directly (tests of ordering, paging and automation).
+    void setAlerts(const std::vector<kivdetail::AlertOutput>& alerts);
+    // The criteria text with its placeholders filled in.
+    static QString FillPlaceholders(const QString& criteria, const QString& id,
+                                    const QString& authId);
+
+    void udScrollAlerts_DownClick();
+    void udScrollAlerts_UpClick();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void buildForm();
+    void Shared_Initialize();
+    void SetVisualMode();
+    void UserControl_Terminate();
+    void UserControl_Resize();
+    void RefreshItems(const QString& id);
+    // Returns false when a nested refresh took over the display.
+    bool ShowPage(unsigned generation);
+    void ShowOverviewText(const QString& id);
+    // FillPlaceholders with the ID and user already written as string literals.
+    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
+    void ClearAlertDetails(int slot);
+    void ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
+                       int columns);
+    void ReadOutputRow(const plat::db::RowSet& rs, const QString& id);
+    void DefaultTooltip(kivdetail::AlertOutput& slot);
+    // Accepts the slot being filled, or clears it for the next row.
+    void AcceptSlot(bool& warned);
+    void cmdRefresh_MouseDown(Qt::MouseButton button);
+    void lblFixedText_DblClick();
+
+    std::array<kivdetail::AlertOutput, kSlots> aoAlerts_{};
+    int iAlertCount_ = 0;
+    int iFirstShown_ = 0;
+    QString sLastId_;
+    QString sVisualMode_;
+    bool started_ = false;  // XtenderInit ran
+
+    // Re-entrancy: a refresh asked for while the rules run or automate waits until they are
+    // done; a refresh that starts while a page is being shown supersedes that page.
+    bool inRefreshItems_ = false;
+    bool refreshPending_ = false;
+    bool pendingForce_ = false;
+    unsigned displayGeneration_ = 0;
+
+    std::array<kivdetail::ctlAlertDetail*, kItems> detDetail_{};
+    std::array<IconPictureBox*, kShown> picAlertIcon_{};
+    UpDownControl* udScrollAlerts_ = nullptr;
+    QPushButton* cmdRefresh_ = nullptr;
+    QLabel* lblMore_ = nullptr;
+    QLabel* lblFixedText_ = nullptr;
+};
+
+}  // namespace kiv

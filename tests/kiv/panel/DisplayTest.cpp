@@ -1,0 +1,184 @@
+// Ordering by rank, the page of five, paging, icons, resizing and automation.
+#include <QPushButton>
+#include <QTest>
+
+#include "PanelFixture.h"
+
+namespace paneltest {
+namespace {
+
+kivdetail::AlertOutput alert(const char* keyword, int rank) {
+    kivdetail::AlertOutput a;
+    a.sEventType = "ID";
+    a.sKeyValue = "1";
+    a.sKeyword = keyword;
+    a.sDescription = "d";
+    a.iRank = static_cast<std::int16_t>(rank);
+    return a;
+}
+
+TEST(SortAlerts, ExchangeSortByRank) {
+    struct Case {
+        std::vector<std::pair<const char*, int>> in;
+        QStringList order;
+        std::vector<int> ranks;
+    };
+    const Case cases[] = {
+        {{{"A", 2}, {"B", 2}, {"C", 1}}, {"C", "B", "A"}, {1, 2, 2}},
+        {{{"A", 0}, {"B", 5}}, {"B", "A"}, {5, 32767}},
+        {{{"A", 3}, {"B", -4}, {"C", 1}}, {"B", "C", "A"}, {-4, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        kiv::ctlKIV p;
+        std::vector<kivdetail::AlertOutput> alerts;
+        for (const auto& [k, r] : c.in) alerts.push_back(alert(k, r));
+        p.setAlerts(alerts);
+        p.SortAlerts();
+        QStringList order;
+        std::vector<int> ranks;
+        for (int i = 0; i < p.alertCount(); ++i) {
+            order << p.alert(i).sKeyword;
+            ranks.push_back(p.alert(i).iRank);
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(ranks, c.ranks);
+        EXPECT_EQ(p.alert(100).iRank, 32767) << "empty slots stay behind";
+        EXPECT_TRUE(p.alert(100).sKeyword.isEmpty());
+    }
+}
+
+struct PageCase {
+    int alerts;
+    int downClicks;
+    const char* more;
+    int max;
+    bool enabled;
+    QStringList shown;
+};
+
+class PageTest : public PanelTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageTest, ShowsThePageAndPosition) {
+    const PageCase c = GetParam();
+    if (c.alerts > 0) addCountingRule(c.alerts);
+    kiv::ctlKIV& p = start();
+    for (int i = 0; i < c.downClicks; ++i) p.scrollAlerts()->clickDown();
+    EXPECT_EQ(p.moreLabel()->text(), c.more);
+    EXPECT_EQ(p.scrollAlerts()->Max(), c.max);
+    EXPECT_EQ(p.scrollAlerts()->Enabled(), c.enabled);
+    EXPECT_EQ(shownKeywords(p), c.shown);
+    for (int i = static_cast<int>(c.shown.size()); i < 5; ++i) {
+        EXPECT_TRUE(p.detail(i)->Keyword().isEmpty()) << i;
+        EXPECT_EQ(p.alertIcon(i)->icon(), 0) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageTest,
+    ::testing::Values(
+        PageCase{12, 2, "3-7 (12)", 8, true, {"K3", "K4", "K5", "K6", "K7"}},
+        PageCase{3, 0, "1-3", 1, false, {"K1", "K2", "K3"}}, PageCase{0, 0, "1-0", 1, false, {}},
+        PageCase{5, 0, "1-5", 1, false, {"K1", "K2", "K3", "K4", "K5"}},
+        PageCase{101, 96, "97-101 (101)", 97, true, {"K97", "K98", "K99", "K100", "K101"}}));
+
+TEST_F(PanelTest, PagingStopsAtBothEndsWithoutRefreshing) {
+    addCountingRule(7);
+    kiv::ctlKIV& p = start();
+    int reads = host.readsOf("lvSession.CurrentId");
+    p.scrollAlerts()->clickUp();
+    EXPECT_EQ(host.readsOf("lvSession.CurrentId"), reads) << "up on the first page";
+    EXPECT_EQ(p.scrollAlerts()->Value(), 1);
+    p.scrollAlerts()->clickDown();
+    p.scrollAlerts()->clickDown();
+    EXPECT_EQ(p.firstShown(), 3);
+    EXPECT_EQ(p.moreLabel()->text(), "3-7 (7)");
+    reads = host.readsOf("lvSession.CurrentId");
+    p.scrollAlerts()->clickDown();
+    EXPECT_EQ(host.readsOf("lvSession.CurrentId"), reads) << "down on the last page";
+    EXPECT_EQ(p.firstShown(), 3);
+    p.scrollAlerts()->clickUp();
+    EXPECT_EQ(p.moreLabel()->text(), "2-6 (7)");
+    EXPECT_EQ(p.firstShown(), 2);
+
+    // A rerun with fewer alerts than the page needs goes back to the first alert.
+    sql("delete from dbo.tkiv_AlertDefinitions");
+    addCountingRule(3);
+    p.scrollAlerts()->setValue(2);
+    p.RefreshAlerts(true);
+    EXPECT_EQ(p.moreLabel()->text(), "1-3");
+    EXPECT_EQ(p.firstShown(), 1);
+}
+
+TEST_F(PanelTest, IconBoxesShowLibraryNumbersOnly) {
+    addRule(
+        "select 'A' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK, 0 as ICON "
+        "union all select 'B', 'd', 2, 679 union all select 'C', 'd', 3, 680 "
+        "union all select 'D', 'd', 4, -3");
+    kiv::ctlKIV& p = start();
+    EXPECT_EQ(shownKeywords(p), (QStringList{"A", "B", "C", "D"})) << "items show regardless";
+    EXPECT_TRUE(p.alertIcon(0)->isHidden());
+    EXPECT_FALSE(p.alertIcon(1)->isHidden());
+    EXPECT_EQ(p.alertIcon(1)->icon(), 679);
+    EXPECT_TRUE(p.alertIcon(2)->isHidden());
+    EXPECT_EQ(p.alertIcon(2)->icon(), 0);
+    EXPECT_TRUE(p.alertIcon(3)->isHidden());
+}
+
+TEST(PanelResize, OverviewAndItemsFollowThePanel) {
+    kiv::ctlKIV p;
+    EXPECT_EQ(p.detail(5)->width(), 141) << "a negative width is not applied";
+    p.show();
+    const struct {
+        QSize size;
+        QSize label;
+        int itemWidth;
+    } cases[] = {
+        {{148, 304}, {142, 60}, 144},
+        {{300, 500}, {294, 256}, 296},
+        {{3, 100}, {1, 1}, 3},  // never smaller than one pixel
+    };
+    for (const auto& c : cases) {
+        p.resize(c.size);
+        EXPECT_EQ(p.fixedTextLabel()->size(), c.label) << c.size.width();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(p.detail(i)->width(), c.itemWidth) << i;
+    }
+    EXPECT_EQ(p.detail(5)->width(), 300 - 152 - 4) << "kept from the wide panel";
+}
+
+TEST_F(PanelTest, AutomationRunsInRankOrderOncePerRuleRun) {
+    addRule(
+        "select 'R5' as KEYWORD, 'd' as DESCRIPTION, 5 as RANK, 'c5' as CLIPBOARD_TEXT, "
+        "1 as AUTO_CLIPBOARD union all select 'R1', 'd', 1, 'c1', 1 "
+        "union all select 'R3', 'd', 3, 'c3', 1");
+    addCountingRule(5, ", 'none' as CLIPBOARD_TEXT, 0 as AUTO_CLIPBOARD");  // ranks 1-5, no flags
+    addRule(
+        "select 'Late' as KEYWORD, 'd' as DESCRIPTION, 90 as RANK, 'c90' as CLIPBOARD_TEXT, "
+        "'1' as AUTO_CLIPBOARD");
+    auto copies = [&] {
+        QStringList texts;
+        for (const auto& e : desk.events())
+            if (e.kind == plat::RecordingDesktopServices::Event::Kind::ClipboardSet)
+                texts << e.text;
+        return texts;
+    };
+    kiv::ctlKIV& p = start();
+    EXPECT_EQ(copies(), (QStringList{"c1", "c3", "c5", "c90"})) << "the last lies on page 2";
+    EXPECT_EQ(p.detail(5)->Keyword(), "Late");
+    EXPECT_TRUE(p.detail(5)->isHidden());
+    desk.clear();
+    p.scrollAlerts()->clickDown();
+    p.scrollAlerts()->clickDown();
+    notice(p, "100");
+    EXPECT_TRUE(copies().isEmpty()) << "paging and reuse do not automate";
+    QTest::mouseClick(p.refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(copies(), (QStringList{"c1", "c3", "c5", "c90"}));
+}
+
+TEST_F(PanelTest, NoAutomationFlagsHandNothingToTheHiddenItem) {
+    addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
+    kiv::ctlKIV& p = start();
+    EXPECT_TRUE(p.detail(5)->Keyword().isEmpty());
+}
+
+}  // namespace
+}  // namespace paneltest

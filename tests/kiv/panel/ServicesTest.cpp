@@ -1,0 +1,80 @@
+// The services the items and hosts call on the panel by name.
+#include <QTest>
+
+#include "PanelFixture.h"
+
+namespace paneltest {
+namespace {
+
+class ServicesTest : public PanelTest {
+  protected:
+    plat::Value callByName(const QString& name, plat::Value arg) {
+        // As an item calls its container.
+        plat::Dispatchable& container = *panels.front();
+        return container.call(name, {std::move(arg)});
+    }
+};
+
+TEST_F(ServicesTest, DoActionSqlRunsTheActionAsWritten) {
+    addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
+    start();
+    desk.clear();
+    callByName("DoActionSQL", "update dbo.tkiv_AlertDefinitions set DESCRIPTION = 'done'");
+    EXPECT_EQ(modSubroutines::Exec_SQL_SP_String(
+                  "select DESCRIPTION from dbo.tkiv_AlertDefinitions", "tkiv_AlertDefinitions"),
+              "done");
+    callByName("doactionsql", "update nowhere set x = 1");
+    ASSERT_EQ(desk.messageBoxes().size(), 1u) << "a failing action is reported once";
+}
+
+TEST_F(ServicesTest, TaskCentreServerAliasComesFromTheLookupTable) {
+    sql("insert into dbo.Gen_Tables (TABLE_NAME, CODE, SUBSTITUTE) values "
+        "('KIV_TASKCENTRE_SERVERS', 'MAIN', '  tc1;user;pw  '), "
+        "('KIV_TASKCENTRE_SERVERS', 'O''Hare', 'tc2;u;p'), ('OTHER', 'X', 'no')");
+    start();
+    desk.clear();
+    EXPECT_EQ(callByName("FetchTaskCentreServerAlias", "MAIN").toText(), "tc1;user;pw");
+    EXPECT_EQ(callByName("FetchTaskCentreServerAlias", "O'Hare").toText(), "tc2;u;p");
+    EXPECT_EQ(callByName("FetchTaskCentreServerAlias", "X").toText(), "");
+    EXPECT_EQ(callByName("FetchTaskCentreServerAlias", "NONE").toText(), "");
+    EXPECT_TRUE(desk.messageBoxes().empty());
+}
+
+TEST_F(ServicesTest, DisableAlertSwitchesOneRuleOff) {
+    addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
+    addRule("select 'B' as KEYWORD, 'd' as DESCRIPTION");
+    kiv::ctlKIV& p = start();
+    ASSERT_EQ(p.alertCount(), 2);
+    const int seqn = p.alert(0).sKeyword == "A" ? p.alert(0).lSeqn : p.alert(1).lSeqn;
+    desk.clear();
+    for (const plat::Value& bad : {plat::Value(""), plat::Value("abc"), plat::Value()})
+        callByName("DisableAlert", bad);
+    EXPECT_TRUE(desk.messageBoxes().empty());
+    notice(p, "100", "1");
+    EXPECT_EQ(p.alertCount(), 2);
+    callByName("DisableAlert", QString::number(seqn));
+    notice(p, "100", "1");
+    EXPECT_EQ(keywords(p), QStringList{"B"});
+}
+
+// An item's SQL action goes through the panel it sits in.
+TEST_F(ServicesTest, ItemSqlActionRunsThroughThePanel) {
+    addRule(
+        "select 'Fix' as KEYWORD, 'd' as DESCRIPTION, 'SQL' as ACTION_TYPE, "
+        "'update dbo.tkiv_AlertDefinitions set DESCRIPTION = ''fixed ' || KEY_VALUE || '''' "
+        "as ACTION_TEXT from (select 'k' as KEY_VALUE)");
+    kiv::ctlKIV& p = start();
+    p.show();
+    QTest::mouseClick(p.detail(0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
+    EXPECT_EQ(db.scalar("select DESCRIPTION from tkiv_AlertDefinitions"), "fixed k");
+}
+
+TEST_F(ServicesTest, ItemsReachThePanelThroughTheirContainer) {
+    kiv::ctlKIV& p = start();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.detail(i)->container(), &p);
+    EXPECT_TRUE(p.propertyNames().contains("AlertCount"));
+    EXPECT_EQ(p.get("LastId").toText(), "100");
+}
+
+}  // namespace
+}  // namespace paneltest
