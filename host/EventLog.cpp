@@ -85,6 +85,10 @@ QJsonValue EventLog::toJson(const plat::Value& value) {
             return value.toDouble();
         case plat::Value::Type::Text:
             return value.toText();
+        case plat::Value::Type::Object:
+            // An automation object has no text of its own; the dump says only that one is there.
+            return value.toObject() ? QJsonValue(QStringLiteral("(object)"))
+                                    : QJsonValue(QJsonValue::Null);
     }
     return {};
 }

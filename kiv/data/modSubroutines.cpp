@@ -9,7 +9,9 @@
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 #include "platform/RuntimeError.h"
+#include "platform/SecretMask.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
 
 namespace modSubroutines {
 namespace {
@@ -69,7 +71,7 @@ class PendingPassword {
 // password itself, and the value of a "Password=..." or "PWD=..." piece of a connection string.
 QString maskSecrets(QString text) {
     for (const QString* secret : {&t.sPendingPassword, &t.sSavedPassword})
-        if (!secret->isEmpty()) text.replace(*secret, kMasked);
+        text = plat::SecretMask::hide(text, *secret, kMasked);
     static const QRegularExpression keyValue(
         QStringLiteral("\\b(Password|PWD)\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -111,27 +113,13 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-// A value as it stands in the connection string. Values the host hands over are inserted as
-// they are, except that one holding a ";" (or starting like a quoted value) is braced, so that
-// it stays one value and cannot add settings of its own.
-QString connectionValue(const QString& value) {
-    const bool plain = !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('{')) &&
-                       !value.startsWith(QLatin1Char('"')) &&
-                       !value.startsWith(QLatin1Char('\'')) &&
-                       value.trimmed().size() == value.size();
-    if (plain) return value;
-    QString braced = value;
-    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + braced + QLatin1Char('}');
-}
-
 QString connectionString(const QString& dataSource, const QString& database, const QString& userId,
                          const QString& password) {
     return QStringLiteral("Provider=MSDASQL") + QStringLiteral(";Application Name=") + kLibrary +
-           QStringLiteral(";Data Source=") + connectionValue(dataSource) +
-           QStringLiteral(";Initial Catalog=") + connectionValue(database) +
-           QStringLiteral(";User ID=") + connectionValue(userId) + QStringLiteral(";Password=") +
-           connectionValue(password);
+           QStringLiteral(";Data Source=") + plat::db::ConnectionString::quoteValue(dataSource) +
+           QStringLiteral(";Initial Catalog=") + plat::db::ConnectionString::quoteValue(database) +
+           QStringLiteral(";User ID=") + plat::db::ConnectionString::quoteValue(userId) +
+           QStringLiteral(";Password=") + plat::db::ConnectionString::quoteValue(password);
 }
 
 QString missingObjectsText() {

@@ -14,6 +14,7 @@
 #include "platform/AutomationRegistry.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
+#include "platform/SecretMask.h"
 
 namespace kivdetail {
 
@@ -856,8 +857,8 @@ bool ctlAlertDetail::DoActionTaskCentre(const QString& sActionText) {
     QString sPassword;
     // Whatever a failing call says, the server password is never shown.
     Procedure proc(procName("DoActionTaskCentre"), [&](const RuntimeError& e, int line) {
-        QString description = e.description();
-        if (!sPassword.isEmpty()) description.replace(sPassword, QStringLiteral("********"));
+        const QString description =
+            plat::SecretMask::hide(e.description(), sPassword, QStringLiteral("********"));
         plat::showMessage(kLibrary,
                           Procedure::noSourceText(RuntimeError(e.number(), description, {}),
                                                   procName("DoActionTaskCentre"), line));

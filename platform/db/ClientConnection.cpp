@@ -1,6 +1,7 @@
 #include "ClientConnection.h"
 
 #include "../RuntimeError.h"
+#include "../SecretMask.h"
 #include "EmbeddedEngine.h"
 #include "OdbcEngine.h"
 
@@ -11,29 +12,8 @@ RuntimeError closedError() {
     return {3704, QStringLiteral("Operation is not allowed when the object is closed.")};
 }
 
-// Masks every occurrence of the password that stands on its own (not inside a longer word), as
-// drivers echo it, e.g. "PWD=secret;". A short password inside an ordinary word is not masked,
-// so that messages stay readable.
-QString scrub(QString text, const QString& secret) {
-    if (secret.isEmpty()) return text;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    const bool wordStart = isWordChar(secret.front());
-    const bool wordEnd = isWordChar(secret.back());
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(secret, from);
-        if (at < 0) break;
-        const qsizetype after = at + secret.size();
-        const bool alone = (!wordStart || at == 0 || !isWordChar(text[at - 1])) &&
-                           (!wordEnd || after == text.size() || !isWordChar(text[after]));
-        if (alone) {
-            text.replace(at, secret.size(), QStringLiteral("****"));
-            from = at + 4;
-        } else {
-            from = at + 1;
-        }
-    }
-    return text;
+QString scrub(const QString& text, const QString& secret) {
+    return SecretMask::hide(text, secret, QStringLiteral("****"));
 }
 
 // Marks the connection as executing for the length of a call, also when the call raises.

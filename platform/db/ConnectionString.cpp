@@ -53,6 +53,17 @@ bool ConnectionString::contains(const QString& key) const {
     return false;
 }
 
+QString ConnectionString::quoteValue(const QString& value) {
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('{')) &&
+                       !value.startsWith(QLatin1Char('"')) &&
+                       !value.startsWith(QLatin1Char('\'')) &&
+                       value.trimmed().size() == value.size();
+    if (plain) return value;
+    QString braced = value;
+    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
 bool ConnectionString::isEmbeddedDataSource(const QString& dataSource) {
     const QString s = dataSource.trimmed();
     return s.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ||

@@ -22,6 +22,11 @@ class PLATFORM_EXPORT ConnectionString {
     // begins with "file:". Anything else is an ODBC data source or server name.
     static bool isEmbeddedDataSource(const QString& dataSource);
 
+    // `value` as it stands after "Key=" in a connection string: unchanged when it is plain,
+    // otherwise braced (with "}" doubled), so that a value holding ";" stays one value and
+    // cannot add settings of its own.
+    static QString quoteValue(const QString& value);
+
   private:
     std::vector<std::pair<QString, QString>> entries_;
 };

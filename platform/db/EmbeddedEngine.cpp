@@ -277,6 +277,21 @@ struct EmbeddedEngine::Batch {
         return k < e && T::isPunct(s.text, s.toks[k], c);
     }
 
+    // Reads a possibly qualified name (`dbo.name`, `[dbo].[name]`) from position `k` and
+    // leaves `k` after it; returns its last part, or empty text when there is no name.
+    static std::string objectName(const Source& s, size_t& k, size_t e) {
+        std::string name;
+        while (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName)) {
+            name = T::name(s.text, s.toks[k]);
+            ++k;
+            if (punct(s, k, e, '.'))
+                ++k;
+            else
+                break;
+        }
+        return name;
+    }
+
     void runText(std::string text, const Scope& scope) {
         Source src{std::move(text), {}};
         src.toks = T::tokenize(src.text);
@@ -549,15 +564,7 @@ struct EmbeddedEngine::Batch {
                      const Scope* scope) {
         const bool fill = args != nullptr;
         size_t k = i + 1;
-        std::string name;
-        while (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName)) {
-            name = T::name(s.text, s.toks[k]);
-            ++k;
-            if (punct(s, k, e, '.'))
-                ++k;
-            else
-                break;
-        }
+        const std::string name = objectName(s, k, e);
         if (name.empty()) syntaxError(s, k);
         if (fill) *nameOut = name;
         while (k < e && !punct(s, k, e, ';')) {
@@ -811,14 +818,7 @@ struct EmbeddedEngine::Batch {
         size_t k = i + 1;
         if (kw(s, k, e, "or")) k += 2;
         ++k;  // proc / procedure
-        while (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName)) {
-            shape.name = T::name(s.text, s.toks[k]);
-            ++k;
-            if (punct(s, k, e, '.'))
-                ++k;
-            else
-                break;
-        }
+        shape.name = objectName(s, k, e);
         if (shape.name.empty()) syntaxError(s, k);
         const bool parens = punct(s, k, e, '(');
         if (parens) ++k;
@@ -892,15 +892,7 @@ struct EmbeddedEngine::Batch {
         size_t k = i + 2;
         const bool ifExists = kw(s, k, e, "if") && kw(s, k + 1, e, "exists");
         if (ifExists) k += 2;
-        std::string name;
-        while (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName)) {
-            name = T::name(s.text, s.toks[k]);
-            ++k;
-            if (punct(s, k, e, '.'))
-                ++k;
-            else
-                break;
-        }
+        const std::string name = objectName(s, k, e);
         if (name.empty() || k != e) syntaxError(s, k);
         Scope scope{{"name", {Literal::Type::Text, 0, 0, name}}};
         runSql("delete from kivsys_procedures where name = @name", scope);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
@@ -20,7 +19,9 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/EmbeddedEngine.h"
+#include "platform/db/SqlScript.h"
 
 namespace {
 
@@ -55,16 +56,6 @@ QString readPassword() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::memset(buffer, 0, sizeof buffer);
     return QString::fromLocal8Bit(text.c_str());
-}
-
-QStringList splitBatches(const QString& script) {
-    static const QRegularExpression go(
-        QStringLiteral("^[ \\t]*go[ \\t]*\\r?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    QStringList batches;
-    for (const QString& b : script.split(go))
-        if (!b.trimmed().isEmpty()) batches << b;
-    return batches;
 }
 
 void printRowSet(plat::db::RowSet& rs, QTextStream& out) {
@@ -156,9 +147,11 @@ int main(int argc, char** argv) {
     const QString password =
         login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
     const QString connectionString =
-        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") + server +
-        QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";User ID=") + login +
-        QStringLiteral(";Password=") + password;
+        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
+        plat::db::ConnectionString::quoteValue(server) + QStringLiteral(";Initial Catalog=") +
+        plat::db::ConnectionString::quoteValue(database) + QStringLiteral(";User ID=") +
+        plat::db::ConnectionString::quoteValue(login) + QStringLiteral(";Password=") +
+        plat::db::ConnectionString::quoteValue(password);
     auto connection = plat::db::ConnectionFactory::create();
     connection->setConnectionTimeout(30);
     connection->setCommandTimeout(0);
@@ -168,7 +161,8 @@ int main(int argc, char** argv) {
         return report(e, connection.get());
     }
     QTextStream out(stdout);
-    const QStringList batches = haveQuery ? QStringList{script} : splitBatches(script);
+    const QStringList batches =
+        haveQuery ? QStringList{script} : plat::db::SqlScript::batches(script);
     for (const QString& batch : batches) {
         try {
             plat::db::RowSet rs = connection->execute(batch, plat::db::CommandOptions::Text);

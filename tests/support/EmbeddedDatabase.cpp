@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/RuntimeError.h"
 #include "platform/db/ClientConnection.h"
 #include "platform/db/EmbeddedEngine.h"
+#include "platform/db/SqlScript.h"
 
 namespace test {
 namespace {
@@ -17,16 +17,6 @@ namespace {
 QString sourceRoot() {
     return QDir::cleanPath(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
                            QStringLiteral("/../.."));
-}
-
-QStringList batches(const QString& script) {
-    static const QRegularExpression go(
-        QStringLiteral("^[ \\t]*go[ \\t]*\\r?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    QStringList result;
-    for (const QString& batch : script.split(go))
-        if (!batch.trimmed().isEmpty()) result.append(batch);
-    return result;
 }
 
 }  // namespace
@@ -53,7 +43,7 @@ QString EmbeddedDatabase::connectionString() const {
 void EmbeddedDatabase::exec(const QString& script) const {
     plat::db::ClientConnection connection;
     connection.open(connectionString());
-    for (const QString& batch : batches(script)) connection.execute(batch);
+    for (const QString& batch : plat::db::SqlScript::batches(script)) connection.execute(batch);
     connection.close();
 }
 

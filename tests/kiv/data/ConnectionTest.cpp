@@ -124,10 +124,7 @@ TEST_P(Refusal, ShowsMissingObjectsAndReleasesTheConnection) {
     EXPECT_FALSE(connect());
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
-    EXPECT_EQ(box.text, kMissingObjects);
-    EXPECT_EQ(box.title, "Critical: missing objects");
-    EXPECT_EQ(box.icon, MsgIcon::Critical);
-    EXPECT_EQ(box.buttons, MsgButtons::OK);
+    expectBox(box, kMissingObjects, "Critical: missing objects", MsgButtons::OK, MsgIcon::Critical);
     EXPECT_EQ(SharedConnection(false), nullptr);  // closed: the lost-connection box follows
     // Nothing was saved: the next helper call retries with empty values.
     desktop.clear();
@@ -212,10 +209,7 @@ TEST_F(Connect, DriverMessageWithPositiveNumberRefusesTheConnection) {
     EXPECT_FALSE(connect());
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
-    EXPECT_EQ(box.title, "5701");
-    EXPECT_EQ(box.text, "Login for Password=********");
-    EXPECT_EQ(box.buttons, MsgButtons::OK);
-    EXPECT_EQ(box.icon, MsgIcon::None);
+    expectBox(box, "Login for Password=********", "5701", MsgButtons::OK, MsgIcon::None);
     // Refused before any check ran.
     EXPECT_EQ(db->statements(), QStringList{});
 }

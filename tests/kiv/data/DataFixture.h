@@ -18,6 +18,15 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace test {
 
+// One recorded message box, field by field.
+inline void expectBox(const plat::RecordingDesktopServices::Event& box, const QString& text,
+                      const QString& title, plat::MsgButtons buttons, plat::MsgIcon icon) {
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.title, title);
+    EXPECT_EQ(box.buttons, buttons);
+    EXPECT_EQ(box.icon, icon);
+}
+
 class DataFixture : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -91,10 +91,7 @@ TEST_F(SystemParams, AFailedLoadKeepsThePreviousRowsAndRetries) {
     EXPECT_EQ(boxes[0].text,
               "Invalid object name 'dbo.System_Params'.\r\nin "
               "KIV.modSubroutines.ReloadSystemParams at line 110\r\nSource: FakeDatabase");
-    EXPECT_EQ(boxes[1].text, "Error fetching System_Params");
-    EXPECT_EQ(boxes[1].title, "KIV");
-    EXPECT_EQ(boxes[1].icon, MsgIcon::Critical);
-    EXPECT_EQ(boxes[1].buttons, MsgButtons::OK);
+    expectBox(boxes[1], "Error fetching System_Params", "KIV", MsgButtons::OK, MsgIcon::Critical);
     // Still not loaded: the next lookup tries again.
     EXPECT_EQ(SysParamsValue("Nothing", "d"), "d");
     EXPECT_EQ(db->count(kSelectParams), 2);
@@ -173,10 +170,7 @@ TEST_F(SystemParams, LevelBelowEightSeesTheNonCriticalWarningAndNothingIsWritten
     EXPECT_TRUE(connect(7));
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
-    EXPECT_EQ(box.text, kNonCritical);
-    EXPECT_EQ(box.title, "Non-critical warning");
-    EXPECT_EQ(box.buttons, MsgButtons::OK);
-    EXPECT_EQ(box.icon, MsgIcon::None);
+    expectBox(box, kNonCritical, "Non-critical warning", MsgButtons::OK, MsgIcon::None);
     EXPECT_EQ(db->param("PEVO.KIV.Imis_Version"), "20.1.30");
     EXPECT_FALSE(db->statements().join("\n").contains("pkiv_WriteSystemParams"));
 }
@@ -187,10 +181,7 @@ TEST_F(SystemParams, LevelEightAnsweringNoWritesNothingAndAsksAgain) {
     EXPECT_TRUE(connect(8));
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
-    EXPECT_EQ(box.text, kSanityCheck);
-    EXPECT_EQ(box.title, "Sanity Check");
-    EXPECT_EQ(box.buttons, MsgButtons::YesNo);
-    EXPECT_EQ(box.icon, MsgIcon::None);
+    expectBox(box, kSanityCheck, "Sanity Check", MsgButtons::YesNo, MsgIcon::None);
     EXPECT_FALSE(db->statements().join("\n").contains("pkiv_WriteSystemParams"));
 
     desktop.clear();

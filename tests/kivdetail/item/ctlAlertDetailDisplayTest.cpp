@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ItemFixture.h"
+#include "platform/RuntimeError.h"
 
 namespace {
 
@@ -188,6 +189,36 @@ TEST_F(DisplayTest, FailingClipboardIsSilentAndTheColourComesBack) {
     EXPECT_EQ(desktop.processEventsCount(), 3);
     EXPECT_EQ(item.palette().color(QPalette::Window),
               QGuiApplication::palette().color(QPalette::Base));
+}
+
+// A desktop whose menu and beep fail, for the reports of the procedures that show them.
+class FailingMenuAndBeep : public plat::RecordingDesktopServices {
+  public:
+    int popupMenu(const std::vector<plat::MenuEntry>&) override {
+        throw plat::RuntimeError(5, "Invalid procedure call or argument", "Menus");
+    }
+    void beep() override { throw plat::RuntimeError(5, "Invalid procedure call or argument"); }
+};
+
+TEST(DisplayFailures, MenuAndAutomationReportInTheirOwnWording) {
+    FailingMenuAndBeep desktop;
+    kivdetail::ctlAlertDetail item;
+    item.show();
+    QTest::mouseClick(item.findChild<QWidget*>("lblKeyword"), Qt::RightButton);
+    item.setPlaySound(true);
+    item.PerformAutomation();
+    EXPECT_EQ(desktop.messageTexts(),
+              (std::vector<QString>{"Invalid procedure call or argument\r\nin "
+                                    "KIVDetail.ctlAlertDetail.ShowPopupMenu \r\nLine 130\r\n"
+                                    "Source Menus",
+                                    "Invalid procedure call or argument\r\nin "
+                                    "KIVDetail.ctlAlertDetail.PerformAutomation at line 130\r\n"
+                                    "Source: KIVDetail"}));
+    for (const auto& box : desktop.messageBoxes()) {
+        EXPECT_EQ(box.title, "KIVDetail");
+        EXPECT_EQ(box.buttons, plat::MsgButtons::OK);
+        EXPECT_EQ(box.icon, plat::MsgIcon::None);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "DbTestSupport.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/SqlScript.h"
 
 using namespace plat::db;
 using dbtest::scalar;
@@ -394,6 +395,28 @@ TEST(ConnectionStringTest, EngineChoiceAndValues) {
     EXPECT_EQ(cs.value(QStringLiteral("initial catalog")), QStringLiteral("D"));
     EXPECT_EQ(cs.value(QStringLiteral("Password")), QStringLiteral("p;w'x"));
     EXPECT_EQ(cs.value(QStringLiteral("Absent")), QString());
+
+    // A value put in with quoteValue reads back whole, whatever it holds.
+    for (const char* raw :
+         {"plain", "p;Data Source=evil", "{braced}x", "'quoted'", "\"dq", " pad ", "a}b;c", ""}) {
+        const QString value = QString::fromUtf8(raw);
+        const ConnectionString built(QStringLiteral("Data Source=S;Password=") +
+                                     ConnectionString::quoteValue(value) +
+                                     QStringLiteral(";User ID=U"));
+        EXPECT_EQ(built.value(QStringLiteral("Password")), value) << raw;
+        EXPECT_EQ(built.value(QStringLiteral("Data Source")), QStringLiteral("S")) << raw;
+        EXPECT_EQ(built.value(QStringLiteral("User ID")), QStringLiteral("U")) << raw;
+    }
+    EXPECT_EQ(ConnectionString::quoteValue(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(SqlScriptTest, BatchesEndAtLinesOfGoAlone) {
+    EXPECT_EQ(
+        SqlScript::batches(QStringLiteral("create table t (a int)\ngo\n  GO \r\n"
+                                          "select 'go'\ngo\n\ngo\ninsert t values (1) go")),
+        (QStringList{QStringLiteral("create table t (a int)\n"), QStringLiteral("\nselect 'go'\n"),
+                     QStringLiteral("\ninsert t values (1) go")}));
+    EXPECT_TRUE(SqlScript::batches(QStringLiteral(" \ngo\n")).isEmpty());
 }
 
 // Several processes on one file: numbers unique across processes, and concurrent writers wait
