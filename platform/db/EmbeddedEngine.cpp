@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "../RuntimeError.h"
@@ -184,6 +185,9 @@ struct EmbeddedEngine::StatementCache {
         bool inUse = false;
     };
     std::unordered_map<std::string, Entry> entries;
+    // Texts run once so far (by hash): a text is kept from its second run on, so that texts
+    // that never come again (another record's rules) cost no more than without keeping.
+    std::unordered_set<size_t> seen;
     unsigned random = 2463534242u;
 
     // Drops one statement that is not in use, picked at random: under a cyclic use of more texts
@@ -206,6 +210,7 @@ struct EmbeddedEngine::StatementCache {
     void clear() {
         for (auto& [text, entry] : entries) sqlite3_finalize(entry.st);
         entries.clear();
+        seen.clear();
     }
 };
 
@@ -657,24 +662,35 @@ struct EmbeddedEngine::Batch {
     }
 
     // The first statement of the text [p, end) and where it ends: a kept one when this text
-    // was prepared before, else a new one, kept when there is room.
+    // was prepared before, else a new one, kept when the text runs for the second time.
     StatementLease acquire(const char* p, const char* end, const char** tail) {
         StatementCache& cache = *engine.statements_;
-        std::string key(p, static_cast<size_t>(end - p));
-        auto it = cache.entries.find(key);
-        if (it != cache.entries.end() && !it->second.inUse) {
-            it->second.inUse = true;
-            *tail = p + it->second.length;
-            return StatementLease(it->second.st, &it->second.inUse);
+        const std::string_view text(p, static_cast<size_t>(end - p));
+        const size_t hash = std::hash<std::string_view>{}(text);
+        bool keep = false;
+        if (cache.seen.insert(hash).second) {
+            if (cache.seen.size() > 4 * kKeptStatements) {
+                cache.seen.clear();
+                cache.seen.insert(hash);
+            }
+        } else {
+            auto it = cache.entries.find(std::string(text));
+            if (it == cache.entries.end()) {
+                keep = true;
+            } else if (!it->second.inUse) {
+                it->second.inUse = true;
+                *tail = p + it->second.length;
+                return StatementLease(it->second.st, &it->second.inUse);
+            }
         }
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(engine.db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT,
-                               &st, tail) != SQLITE_OK)
+        if (sqlite3_prepare_v3(engine.db_, p, static_cast<int>(end - p),
+                               keep ? SQLITE_PREPARE_PERSISTENT : 0, &st, tail) != SQLITE_OK)
             failSqlite();
-        // A text already running (not seen so far) or one without a statement is not kept.
-        if (!st || it != cache.entries.end()) return StatementLease(st, nullptr);
+        // A text seen once so far, one already running or one without a statement is not kept.
+        if (!st || !keep) return StatementLease(st, nullptr);
         if (cache.entries.size() >= kKeptStatements) cache.evictOne();
-        auto& entry = cache.entries[std::move(key)];
+        auto& entry = cache.entries[std::string(text)];
         entry = {st, static_cast<size_t>(*tail - p), true};
         return StatementLease(st, &entry.inUse);
     }

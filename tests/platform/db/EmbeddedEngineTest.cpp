@@ -207,7 +207,8 @@ TEST_F(EmbeddedEngineTest, RepeatedTextsSeeSchemaAndDataChanges) {
     const QString count = QStringLiteral("select count(*) from Shape");
     c->execute(
         QStringLiteral("create table Shape (a text, b text); insert into Shape values (1, 2)"));
-    EXPECT_EQ(c->execute(selectAll).fieldCount(), 2);
+    // Twice: a text is kept from its second run on.
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(c->execute(selectAll).fieldCount(), 2);
     EXPECT_EQ(scalar(*c, count), QStringLiteral("1"));
 
     // Re-created with other columns, here and by another connection.
