@@ -418,6 +418,9 @@ void ctlKIV::RefreshAlerts(bool force) {
     proc(100, [&] {
         for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
         for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
+        // The no-record notice's tooltip would otherwise stay over the first alert of the next
+        // record.
+        detDetail_[0]->setToolTip(QString());
     });
     QString id;
     proc(110, [&] { id = raiseGetValue(QStringLiteral("lvSession.CurrentId")); });
