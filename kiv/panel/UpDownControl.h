@@ -14,7 +14,6 @@ class KIV_EXPORT UpDownControl : public QWidget {
     Q_PROPERTY(int value READ Value WRITE setValue)
     Q_PROPERTY(int min READ Min WRITE setMin)
     Q_PROPERTY(int max READ Max WRITE setMax)
-    Q_PROPERTY(bool enabled READ Enabled WRITE setEnabledState)
   public:
     explicit UpDownControl(QWidget* parent = nullptr);
 
@@ -25,8 +24,6 @@ class KIV_EXPORT UpDownControl : public QWidget {
     int Value() const { return value_; }
     // Kept within Min and Max.
     void setValue(int value);
-    bool Enabled() const { return isEnabled(); }
-    void setEnabledState(bool enabled) { setEnabled(enabled); }
 
     // What a click on an arrow does: step the value (never past the ends), then signal.
     void clickDown();

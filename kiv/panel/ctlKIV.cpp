@@ -418,6 +418,9 @@ void ctlKIV::RefreshAlerts(bool force) {
     proc(100, [&] {
         for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
         for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
+        // The no-record notice's tooltip would otherwise stay over the first alert of the next
+        // record.
+        detDetail_[0]->setToolTip(QString());
     });
     QString id;
     proc(110, [&] { id = raiseGetValue(QStringLiteral("lvSession.CurrentId")); });
@@ -445,7 +448,7 @@ void ctlKIV::RefreshAlerts(bool force) {
         }
         if (!ShowPage(generation)) return;
         QString text;
-        const bool fetched = proc(300, [&] {
+        const bool fetched = proc(290, [&] {
             text = modSubroutines::Exec_SQL_SP_String(
                 QStringLiteral("exec dbo.pkiv_calculate_fixed_text ") +
                     modSubroutines::SqlText(id) + QStringLiteral(", ") +
@@ -453,21 +456,21 @@ void ctlKIV::RefreshAlerts(bool force) {
                 QStringLiteral("pkiv_calculate_fixed_text"));
         });
         if (!self || generation != displayGeneration_) return;
-        if (fetched) proc(310, [&] { lblFixedText_->setText(text); });
+        if (fetched) proc(300, [&] { lblFixedText_->setText(text); });
     } else {
         kivdetail::ctlAlertDetail* notice = detDetail_[0];
-        proc(400, [&] { notice->setKeyValue(QStringLiteral("0")); });
-        proc(410, [&] { notice->setAlertType(QStringLiteral("ID")); });
-        proc(420, [&] { notice->setKeyword(kNoRecord); });
-        proc(430, [&] { notice->setToolTip(kNoRecord); });
-        proc(440, [&] { notice->setDescription(versionText()); });
-        proc(450, [&] { notice->setIcon(49); });
-        proc(460, [&] { picAlertIcon_[0]->setIcon(49); });
-        proc(470, [&] { notice->setVisible(true); });
-        proc(480, [&] { title = QStringLiteral("No current ID"); });
-        proc(490, [&] { lblFixedText_->setText(QStringLiteral("...")); });
+        proc(310, [&] { notice->setKeyValue(QStringLiteral("0")); });
+        proc(320, [&] { notice->setAlertType(QStringLiteral("ID")); });
+        proc(330, [&] { notice->setKeyword(kNoRecord); });
+        proc(340, [&] { notice->setToolTip(kNoRecord); });
+        proc(350, [&] { notice->setDescription(versionText()); });
+        proc(360, [&] { notice->setIcon(49); });
+        proc(370, [&] { picAlertIcon_[0]->setIcon(49); });
+        proc(380, [&] { notice->setVisible(true); });
+        proc(390, [&] { title = QStringLiteral("No current ID"); });
+        proc(400, [&] { lblFixedText_->setText(QStringLiteral("...")); });
     }
-    proc(500, [&] { raiseSetWindowTitle(title); });
+    proc(410, [&] { raiseSetWindowTitle(title); });
 }
 
 bool ctlKIV::ShowPage(unsigned generation) {
@@ -669,18 +672,18 @@ void ctlKIV::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, co
                            int columns) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
     AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    proc(210, [&] { slot.lSeqn = rule.lSeqn; });
-    proc(220, [&] { slot.sEventType = QStringLiteral("ID"); });
-    proc(230, [&] { slot.sKeyValue = id; });
+    proc(190, [&] { slot.lSeqn = rule.lSeqn; });
+    proc(200, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(210, [&] { slot.sKeyValue = id; });
     for (int c = 0; c < columns; ++c) {
         QString text;
         QString name;
         // A value that is not text (NULL) is reported and leaves its field as it was.
-        const bool read = proc(240, [&] { text = rs.value(c).toText(); });
-        proc(250, [&] { name = rs.fieldName(c).toUpper(); });
-        if (read) proc(260, [&] { assignFromText(slot, name, text); });
+        const bool read = proc(220, [&] { text = rs.value(c).toText(); });
+        proc(230, [&] { name = rs.fieldName(c).toUpper(); });
+        if (read) proc(240, [&] { assignFromText(slot, name, text); });
     }
-    proc(270, [&] { DefaultTooltip(slot); });
+    proc(250, [&] { DefaultTooltip(slot); });
 }
 
 void ctlKIV::ReadOutputRow(const plat::db::RowSet& rs, const QString& id) {
@@ -740,25 +743,25 @@ void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& i
         while (more && iAlertCount_ < kSlots) {
             ReadDirectRow(rs, rule, id, columns);
             AcceptSlot(warned);
-            if (!proc(190, [&] { rs.moveNext(); })) break;
-            proc(200, [&] { more = !rs.eof(); });
+            if (!proc(260, [&] { rs.moveNext(); })) break;
+            proc(270, [&] { more = !rs.eof(); });
         }
         rs.close();
     }
 
     plat::db::RowSet out;
-    proc(600, [&] {
+    proc(280, [&] {
         out = modSubroutines::FetchRS(
             QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
     });
     if (!out.isOpen()) return;
     bool more = true;
-    proc(610, [&] { more = !out.eof(); });
+    proc(290, [&] { more = !out.eof(); });
     while (more && iAlertCount_ < kSlots) {
         ReadOutputRow(out, id);
         AcceptSlot(warned);
-        if (!proc(620, [&] { out.moveNext(); })) break;
-        proc(630, [&] { more = !out.eof(); });
+        if (!proc(520, [&] { out.moveNext(); })) break;
+        proc(530, [&] { more = !out.eof(); });
     }
     out.close();
 }

@@ -65,7 +65,7 @@ TEST_P(PageTest, ShowsThePageAndPosition) {
     for (int i = 0; i < c.downClicks; ++i) p.scrollAlerts()->clickDown();
     EXPECT_EQ(p.moreLabel()->text(), c.more);
     EXPECT_EQ(p.scrollAlerts()->Max(), c.max);
-    EXPECT_EQ(p.scrollAlerts()->Enabled(), c.enabled);
+    EXPECT_EQ(p.scrollAlerts()->isEnabled(), c.enabled);
     EXPECT_EQ(shownKeywords(p), c.shown);
     for (int i = static_cast<int>(c.shown.size()); i < 5; ++i) {
         EXPECT_TRUE(p.detail(i)->Keyword().isEmpty()) << i;

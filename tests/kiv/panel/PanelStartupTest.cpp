@@ -147,7 +147,7 @@ TEST_F(PanelTest, NotifyListenerActsOnlyOnTheExactNotice) {
     EXPECT_EQ(host.readsOf("lvSession.CurrentId"), idReads);
     p.NotifyListener("nNewId", "1 ", {}, {}, {});
     EXPECT_EQ(keywords(p), QStringList{"A"}) << "\"1 \" does not force";
-    EXPECT_FALSE(p.scrollAlerts()->Enabled());
+    EXPECT_FALSE(p.scrollAlerts()->isEnabled());
     EXPECT_EQ(p.scrollAlerts()->Value(), 1);
     std::vector<plat::Value> args{"nNewId", "1", "", "", ""};
     p.invoke("NotifyListener", args, plat::CallKind::Method);

@@ -62,6 +62,7 @@ TEST_F(RefreshTest, NoRecordShowsTheNoticeAndKeepsTheTable) {
     notice(p, "100");
     EXPECT_EQ(keywords(p), QStringList{"Old"}) << "back to the same record: no rerun";
     EXPECT_EQ(host.title(), "ID 100");
+    EXPECT_EQ(d->toolTip(), "") << "the notice's tooltip leaves with the notice";
 }
 
 TEST_F(RefreshTest, OverviewTextGetsTheExactIdAndUser) {

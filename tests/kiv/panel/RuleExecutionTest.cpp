@@ -69,11 +69,14 @@ TEST_F(PanelTest, DirectRowConversionFailuresAreReportedAndTheRowGoesOn) {
         "select 'Kw' as KEYWORD, 'Desc' as DESCRIPTION, 'high' as RANK, NULL as ICON, "
         "'maybe' as AUTO_POPUP, 'tip' as TOOLTIP_TEXT");
     kiv::ctlKIV& p = start();
-    const std::vector<QString> texts = boxes();
-    const auto reports = std::count_if(texts.begin(), texts.end(), [](const QString& t) {
-        return t.contains("in KIV.ctlKIV.RunAlertRules at line ");
-    });
-    EXPECT_EQ(reports, 3);  // RANK, the NULL ICON, AUTO_POPUP
+    std::vector<QString> reports;
+    for (const QString& t : boxes())
+        if (t.contains("in KIV.ctlKIV.RunAlertRules at line ")) reports.push_back(t);
+    // RANK and AUTO_POPUP fail in their conversion, the NULL ICON in the reading before it.
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].contains(" at line 240\r\n")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].contains(" at line 220\r\n")) << reports[1].toStdString();
+    EXPECT_TRUE(reports[2].contains(" at line 240\r\n")) << reports[2].toStdString();
     ASSERT_EQ(p.alertCount(), 1);
     EXPECT_EQ(p.alert(0).iRank, 32767) << "0 after the failure, then the sort's 32767";
     EXPECT_EQ(p.alert(0).iIcon, 0);
@@ -108,6 +111,9 @@ TEST_F(PanelTest, OutputTableRowsFollowTheDirectRowsAndOnlyOwnRowsAreRead) {
         return t.contains("in KIV.ctlKIV.RunAlertRules at line ");
     });
     EXPECT_EQ(reports, 1) << "only the NULL title is reported";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.contains("in KIV.ctlKIV.RunAlertRules at line 400\r\n");
+    }));
 }
 
 TEST_F(PanelTest, AcceptanceAndDefaultTooltip) {
