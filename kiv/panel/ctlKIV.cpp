@@ -86,44 +86,56 @@ bool wantsAutomation(const AlertOutput& a) {
     return a.bAutoAction || a.bAutoClipboard || a.bAutoPopup || a.bPlaySound;
 }
 
-// Sets the field of `slot` named by an upper-case column name from the text of a direct row.
+// The alert columns a rule's row may carry, in the order an output-table row is read, each
+// with the conversion into its field. Direct rows feed the same setters with their text.
+struct AlertColumn {
+    QLatin1String name;
+    void (*assign)(AlertOutput&, const Value&);
+};
+constexpr AlertColumn kAlertColumns[] = {
+    {QLatin1String("EVENT_TYPE"),
+     [](AlertOutput& a, const Value& v) { a.sEventType = v.toText(); }},
+    {QLatin1String("KEY_VALUE"), [](AlertOutput& a, const Value& v) { a.sKeyValue = v.toText(); }},
+    {QLatin1String("RANK"), [](AlertOutput& a, const Value& v) { a.iRank = v.toInt16(); }},
+    {QLatin1String("ICON"), [](AlertOutput& a, const Value& v) { a.iIcon = v.toInt16(); }},
+    {QLatin1String("KEYWORD"), [](AlertOutput& a, const Value& v) { a.sKeyword = v.toText(); }},
+    {QLatin1String("DESCRIPTION"),
+     [](AlertOutput& a, const Value& v) { a.sDescription = v.toText(); }},
+    {QLatin1String("TOOLTIP_TEXT"),
+     [](AlertOutput& a, const Value& v) { a.sTooltipText = v.toText(); }},
+    {QLatin1String("TITLE_TEXT"),
+     [](AlertOutput& a, const Value& v) { a.sTitleText = v.toText(); }},
+    // The one column whose NULL is an empty text rather than a failure.
+    {QLatin1String("CLIPBOARD_TEXT"),
+     [](AlertOutput& a, const Value& v) { a.sClipboardText = v.textOrEmpty(); }},
+    {QLatin1String("CLIPBOARD_DESCRIPTION"),
+     [](AlertOutput& a, const Value& v) { a.sClipboardDescription = v.toText(); }},
+    {QLatin1String("ACTION_TEXT"),
+     [](AlertOutput& a, const Value& v) { a.sActionText = v.toText(); }},
+    {QLatin1String("ACTION_DESCRIPTION"),
+     [](AlertOutput& a, const Value& v) { a.sActionDescription = v.toText(); }},
+    {QLatin1String("ACTION_TYPE"),
+     [](AlertOutput& a, const Value& v) { a.sActionType = v.toText(); }},
+    {QLatin1String("LOG_TEXT"), [](AlertOutput& a, const Value& v) { a.sLogText = v.toText(); }},
+    {QLatin1String("PLAY_SOUND"),
+     [](AlertOutput& a, const Value& v) { a.bPlaySound = v.toBool(); }},
+    {QLatin1String("AUTO_POPUP"),
+     [](AlertOutput& a, const Value& v) { a.bAutoPopup = v.toBool(); }},
+    {QLatin1String("AUTO_CLIPBOARD"),
+     [](AlertOutput& a, const Value& v) { a.bAutoClipboard = v.toBool(); }},
+    {QLatin1String("AUTO_ACTION"),
+     [](AlertOutput& a, const Value& v) { a.bAutoAction = v.toBool(); }},
+};
+
+// Sets the field of `slot` named by an upper-case column name from the text of a direct row;
+// other columns are ignored.
 void assignFromText(AlertOutput& slot, const QString& name, const QString& text) {
-    if (name == QLatin1String("EVENT_TYPE"))
-        slot.sEventType = text;
-    else if (name == QLatin1String("KEY_VALUE"))
-        slot.sKeyValue = text;
-    else if (name == QLatin1String("RANK"))
-        slot.iRank = Value(text).toInt16();
-    else if (name == QLatin1String("ICON"))
-        slot.iIcon = Value(text).toInt16();
-    else if (name == QLatin1String("KEYWORD"))
-        slot.sKeyword = text;
-    else if (name == QLatin1String("DESCRIPTION"))
-        slot.sDescription = text;
-    else if (name == QLatin1String("TOOLTIP_TEXT"))
-        slot.sTooltipText = text;
-    else if (name == QLatin1String("TITLE_TEXT"))
-        slot.sTitleText = text;
-    else if (name == QLatin1String("CLIPBOARD_TEXT"))
-        slot.sClipboardText = text;
-    else if (name == QLatin1String("CLIPBOARD_DESCRIPTION"))
-        slot.sClipboardDescription = text;
-    else if (name == QLatin1String("ACTION_TEXT"))
-        slot.sActionText = text;
-    else if (name == QLatin1String("ACTION_DESCRIPTION"))
-        slot.sActionDescription = text;
-    else if (name == QLatin1String("ACTION_TYPE"))
-        slot.sActionType = text;
-    else if (name == QLatin1String("LOG_TEXT"))
-        slot.sLogText = text;
-    else if (name == QLatin1String("PLAY_SOUND"))
-        slot.bPlaySound = Value(text).toBool();
-    else if (name == QLatin1String("AUTO_POPUP"))
-        slot.bAutoPopup = Value(text).toBool();
-    else if (name == QLatin1String("AUTO_CLIPBOARD"))
-        slot.bAutoClipboard = Value(text).toBool();
-    else if (name == QLatin1String("AUTO_ACTION"))
-        slot.bAutoAction = Value(text).toBool();
+    for (const AlertColumn& column : kAlertColumns) {
+        if (name == column.name) {
+            column.assign(slot, Value(text));
+            return;
+        }
+    }
 }
 
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
@@ -689,28 +701,14 @@ void ctlKIV::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, co
 void ctlKIV::ReadOutputRow(const plat::db::RowSet& rs, const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
     AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    auto v = [&](const char* name) -> const Value& { return rs.value(QLatin1String(name)); };
     proc(300, [&] { slot.lSeqn = -1; });
     proc(310, [&] { slot.sEventType = QStringLiteral("ID"); });
     proc(320, [&] { slot.sKeyValue = id; });
-    proc(330, [&] { slot.sEventType = v("EVENT_TYPE").toText(); });
-    proc(340, [&] { slot.sKeyValue = v("KEY_VALUE").toText(); });
-    proc(350, [&] { slot.iRank = v("RANK").toInt16(); });
-    proc(360, [&] { slot.iIcon = v("ICON").toInt16(); });
-    proc(370, [&] { slot.sKeyword = v("KEYWORD").toText(); });
-    proc(380, [&] { slot.sDescription = v("DESCRIPTION").toText(); });
-    proc(390, [&] { slot.sTooltipText = v("TOOLTIP_TEXT").toText(); });
-    proc(400, [&] { slot.sTitleText = v("TITLE_TEXT").toText(); });
-    proc(410, [&] { slot.sClipboardText = v("CLIPBOARD_TEXT").textOrEmpty(); });
-    proc(420, [&] { slot.sClipboardDescription = v("CLIPBOARD_DESCRIPTION").toText(); });
-    proc(430, [&] { slot.sActionText = v("ACTION_TEXT").toText(); });
-    proc(440, [&] { slot.sActionDescription = v("ACTION_DESCRIPTION").toText(); });
-    proc(450, [&] { slot.sActionType = v("ACTION_TYPE").toText(); });
-    proc(460, [&] { slot.sLogText = v("LOG_TEXT").toText(); });
-    proc(470, [&] { slot.bPlaySound = v("PLAY_SOUND").toBool(); });
-    proc(480, [&] { slot.bAutoPopup = v("AUTO_POPUP").toBool(); });
-    proc(490, [&] { slot.bAutoClipboard = v("AUTO_CLIPBOARD").toBool(); });
-    proc(500, [&] { slot.bAutoAction = v("AUTO_ACTION").toBool(); });
+    int line = 330;
+    for (const AlertColumn& column : kAlertColumns) {
+        proc(line, [&] { column.assign(slot, rs.value(column.name)); });
+        line += 10;
+    }
     proc(510, [&] { DefaultTooltip(slot); });
 }
 
