@@ -44,6 +44,7 @@ void ClientConnection::open(const QString& connectionString) {
         engine_ = std::make_unique<EmbeddedEngine>();
     else
         engine_ = std::make_unique<OdbcEngine>();
+    engine_->setWatch(watchTick_, watchLimit_);
     try {
         engine_->open(settings, connectionTimeout(), commandTimeout(), errors_);
     } catch (const RuntimeError& e) {
@@ -76,6 +77,16 @@ RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
     } catch (const RuntimeError& e) {
         rethrowScrubbed(e);
     }
+}
+
+void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    watchTick_ = std::move(tick);
+    watchLimit_ = timeLimitSeconds;
+    if (engine_) engine_->setWatch(watchTick_, watchLimit_);
+}
+
+void ClientConnection::cancel() {
+    if (engine_ && executing_) engine_->cancel();
 }
 
 void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
