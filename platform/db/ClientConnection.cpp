@@ -55,6 +55,10 @@ void ClientConnection::open(const QString& connectionString) {
 
 void ClientConnection::close() {
     if (!engine_) throw closedError();
+    // A statement's watch may let events run that try to close the connection under it.
+    if (executing_)
+        throw RuntimeError(3711, QStringLiteral("Operations are not allowed while the connection "
+                                                "is executing a command."));
     engine_->close();
     engine_.reset();
     password_.clear();
