@@ -24,7 +24,6 @@ bool BusyInputFilter::eventFilter(QObject* watched, QEvent* event) {
             if (watched == refresh_ && cancel_) cancel_();
             return true;
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
