@@ -204,7 +204,8 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
     } freeStatement{stmt, h_->running};
     h_->running = stmt;
     int timeout = std::max(h_->commandTimeout, 0);
-    if (h_->timeLimit > 0 && (timeout == 0 || h_->timeLimit < timeout)) timeout = h_->timeLimit;
+    const bool limited = h_->timeLimit > 0 && (timeout == 0 || h_->timeLimit < timeout);
+    if (limited) timeout = h_->timeLimit;
     SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
 
@@ -215,12 +216,15 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
         if (rc == SQL_SUCCESS_WITH_INFO) return;
         h_->checkDead(messages);
         QString text = QStringLiteral("The statement failed.");
+        bool stopped = false;  // by cancel() or by the watch's limit
         for (size_t i = before; i < messages.size(); ++i)
             if (messages[i].number != 0) {
                 text = messages[i].description;
+                stopped = messages[i].sqlState == QLatin1String("HY008") ||
+                          (messages[i].sqlState == QLatin1String("HYT00") && limited);
                 break;
             }
-        throw RuntimeError(kStatementError, text);
+        throw RuntimeError(stopped ? kOperationCancelled : kStatementError, text);
     };
 
     check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
