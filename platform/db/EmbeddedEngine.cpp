@@ -5,11 +5,11 @@
 
 #include "../RuntimeError.h"
 #include "embedded/BatchRunner.h"
-#include "embedded/StatementWatch.h"
 #include "embedded/DatabaseFile.h"
 #include "embedded/EngineErrors.h"
 #include "embedded/Session.h"
 #include "embedded/SqlFunctions.h"
+#include "embedded/StatementWatch.h"
 
 namespace plat::db {
 
@@ -68,10 +68,10 @@ void EmbeddedEngine::close() {
 
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
     if (!session_->file.unchanged()) {
-        const QString text =
-            QStringLiteral("The database file \"%1\" was deleted or replaced; the connection "
-                           "is closed.")
-                .arg(QString::fromUtf8(session_->file.path()));
+        const QString text = QStringLiteral(
+                                 "The database file \"%1\" was deleted or replaced; the connection "
+                                 "is closed.")
+                                 .arg(QString::fromUtf8(session_->file.path()));
         // The session's rows are in the old file, which nobody else sees: nothing to end.
         session_.reset();
         messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});

@@ -40,7 +40,7 @@ void BatchRunner::failSqlite() {
     const int code = sqlite3_extended_errcode(session_.db.get());
     if ((code & 0xff) == SQLITE_INTERRUPT)
         fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
-                                                     : QStringLiteral("Query timeout expired"));
+                                                    : QStringLiteral("Query timeout expired"));
     fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));
 }
 

@@ -36,8 +36,8 @@ const char* const kCatalogSql =
 // Files made before sessions recorded their process get the columns; their old sessions have
 // none and are left alone.
 bool addProcessColumns(sqlite3* db, QString* error) {
-    const StatementHandle st = prepare(
-        db, "select count(*) from pragma_table_info('kivsys_sessions') where name = 'pid'");
+    const StatementHandle st =
+        prepare(db, "select count(*) from pragma_table_info('kivsys_sessions') where name = 'pid'");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
         *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
@@ -90,17 +90,18 @@ void sweepEndedSessions(sqlite3* db) {
     const ProcessIdentity& self = ProcessIdentity::current();
     std::vector<long long> ended;
     {
-        const StatementHandle st = prepare(
-            db, "select spid, pid, process_start from kivsys_sessions where host = ? and pid "
-                "is not null and process_start is not null");
+        const StatementHandle st =
+            prepare(db,
+                    "select spid, pid, process_start from kivsys_sessions where host = ? and pid "
+                    "is not null and process_start is not null");
         if (!st) return;
         const QByteArray host = self.host.toUtf8();
         sqlite3_bind_text(st.get(), 1, host.constData(), static_cast<int>(host.size()),
                           SQLITE_TRANSIENT);
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
             const long long pid = sqlite3_column_int64(st.get(), 1);
-            const QString start = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)));
+            const QString start =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)));
             if (!ProcessIdentity::isRunning(pid, start))
                 ended.push_back(sqlite3_column_int64(st.get(), 0));
         }

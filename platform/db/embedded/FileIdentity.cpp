@@ -21,8 +21,7 @@ FileIdentity FileIdentity::of(sqlite3* db) {
 bool FileIdentity::unchanged() const {
     if (!known_) return true;
     struct stat info {};
-    return ::stat(path_.constData(), &info) == 0 && info.st_dev == device_ &&
-           info.st_ino == inode_;
+    return ::stat(path_.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
 }
 
 }  // namespace plat::db::embedded

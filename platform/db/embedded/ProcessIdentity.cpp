@@ -26,7 +26,8 @@ QString startOf(long long pid) {
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
     // Field 22 of the line is the start time; fields.at(0) is field 3 (the state).
     if (fields.size() < 20) return {};
-    return QString::fromLatin1(boot.trimmed()) + QLatin1Char('/') + QString::fromLatin1(fields.at(19));
+    return QString::fromLatin1(boot.trimmed()) + QLatin1Char('/') +
+           QString::fromLatin1(fields.at(19));
 }
 
 }  // namespace

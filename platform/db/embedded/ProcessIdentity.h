@@ -7,7 +7,7 @@
 namespace plat::db::embedded {
 
 struct ProcessIdentity {
-    QString host;   // the machine's name
+    QString host;  // the machine's name
     long long pid = 0;
     QString start;  // boot and start time; empty where the system does not tell them
 

@@ -3,8 +3,7 @@
 namespace plat::db::embedded {
 
 StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds,
-                               const std::function<void()>& tick, int timeLimitSeconds,
-                               Stop& stop)
+                               const std::function<void()>& tick, int timeLimitSeconds, Stop& stop)
     : tick_(tick), stop_(stop) {
     const Clock::time_point now = Clock::now();
     if (commandTimeoutSeconds > 0) timeout_ = now + std::chrono::seconds(commandTimeoutSeconds);
