@@ -1,15 +1,17 @@
 #include "StatementWatch.h"
 
+#include <utility>
+
 namespace plat::db::embedded {
 
-StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds,
-                               const std::function<void()>& tick, int timeLimitSeconds, Stop& stop)
-    : tick_(tick), stop_(stop) {
+StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
+                               int timeLimitSeconds, Stop& stop)
+    : tick_(std::move(tick)), stop_(stop) {
     const Clock::time_point now = Clock::now();
     if (commandTimeoutSeconds > 0) timeout_ = now + std::chrono::seconds(commandTimeoutSeconds);
     if (timeLimitSeconds > 0) limit_ = now + std::chrono::seconds(timeLimitSeconds);
     nextTick_ = now + std::chrono::milliseconds(100);
-    if (commandTimeoutSeconds <= 0 && timeLimitSeconds <= 0 && !tick) return;
+    if (commandTimeoutSeconds <= 0 && timeLimitSeconds <= 0 && !tick_) return;
     db_ = db;
     sqlite3_progress_handler(db_, 10000, &StatementWatch::progress, this);
 }

@@ -16,7 +16,7 @@ class StatementWatch {
   public:
     // `stop` is where the reason goes (and where a cancellation is asked for); it must outlive
     // the guard. No time-out or limit for seconds <= 0; no tick when `tick` is empty.
-    StatementWatch(sqlite3* db, int commandTimeoutSeconds, const std::function<void()>& tick,
+    StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
                    int timeLimitSeconds, Stop& stop);
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
@@ -26,8 +26,8 @@ class StatementWatch {
     using Clock = std::chrono::steady_clock;
     static int progress(void* self);
 
-    sqlite3* db_ = nullptr;  // null: no handler set
-    const std::function<void()>& tick_;
+    sqlite3* db_ = nullptr;       // null: no handler set
+    std::function<void()> tick_;  // a copy: the tick may change the engine's watch
     Stop& stop_;
     Clock::time_point timeout_{};  // command time-out; epoch: none
     Clock::time_point limit_{};    // the watch's limit; epoch: none
