@@ -1,6 +1,6 @@
 #include "BusyInputFilter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -15,7 +15,21 @@ BusyInputFilter::~BusyInputFilter() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
+namespace {
+
+// Input for a box or menu opened meanwhile (a failure reported while the rules run) must reach
+// it, or nobody could close it.
+bool forModalOrPopup(QWidget* widget) {
+    for (QWidget* top : {QApplication::activeModalWidget(), QApplication::activePopupWidget()})
+        if (top && widget->window() == top) return true;
+    return false;
+}
+
+}  // namespace
+
 bool BusyInputFilter::eventFilter(QObject* watched, QEvent* event) {
+    // Input reaches the window first and then the widget; it is judged at the widget.
+    if (!watched->isWidgetType() || forModalOrPopup(static_cast<QWidget*>(watched))) return false;
     switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && cancel_) cancel_();
