@@ -58,7 +58,7 @@ frmRuleTest::frmRuleTest(QWidget* owner, DraftSource draft, ConnectionSource con
 }
 
 void frmRuleTest::buildForm() {
-    resize(760, 460);
+    resize(900, 480);
     auto* outer = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout();
