@@ -9,6 +9,7 @@
 
 #include "kiv/data/modSubroutines.h"
 #include "kiv/icons/IconLibrary.h"
+#include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/AlertPage.h"
 #include "kiv/panel/BusyInputFilter.h"
 #include "kiv/panel/IconPictureBox.h"
@@ -133,8 +134,15 @@ ctlKIV::ctlKIV(QWidget* parent)
       run_(std::make_unique<AlertRun>(queries_, *reports_)) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
     proc(100, [&] { buildForm(); });
-    // Key preview: the panel sees keys before its elements do.
-    proc(110, [&] { setProperty("KeyPreview", true); });
+    // Key preview: Tab moves the focus among the panel's elements by tab index. The Refresh
+    // button comes first (0), the other elements follow in the order they were made.
+    proc(110, [&] {
+        int index = 0;
+        TabNavigation::setTabIndex(*cmdRefresh_, index++);
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != cmdRefresh_) TabNavigation::setTabIndex(*w, index++);
+        TabNavigation::enable(*this, QStringLiteral("KIV.ctlKIV"), kAllTabKinds);
+    });
 }
 
 ctlKIV::~ctlKIV() {
