@@ -29,6 +29,16 @@ long long EmbeddedEngine::spid() const {
     return session_ ? session_->values.spid : 0;
 }
 
+EmbeddedEngine::CacheStatistics EmbeddedEngine::cacheStatistics() const {
+    if (!session_) return {};
+    const StatementCache::Statistics s = session_->statements.statistics();
+    return {s.kept, s.memory, s.compiled};
+}
+
+void EmbeddedEngine::setCacheBudget(size_t bytes) {
+    if (session_) session_->statements.setBudget(bytes);
+}
+
 void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeout,
                           int commandTimeout, std::vector<DriverMessage>& messages) {
     const QString source = settings.value(QStringLiteral("Data Source")).trimmed();
@@ -61,7 +71,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 
 void EmbeddedEngine::close() {
     if (!session_) return;
-    session_->statements.clear();
+    session_->dropStatements();
     endSession(session_->db.get(), session_->values.spid);
     session_.reset();
 }
@@ -82,7 +92,8 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
     const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
                                session_->stop);
     try {
-        batch.run(sql.toStdString());
+        const QByteArray text = sql.toUtf8();
+        batch.run(std::string_view(text.constData(), static_cast<size_t>(text.size())));
     } catch (const StatementFailure& failure) {
         messages.push_back({failure.native, failure.text, failure.native, {}});
         throw RuntimeError(
