@@ -39,9 +39,11 @@
 #include "../PlatformExport.h"
 #include "Engine.h"
 
-struct sqlite3;
-
 namespace plat::db {
+
+namespace embedded {
+struct Session;
+}
 
 class PLATFORM_EXPORT EmbeddedEngine : public Engine {
   public:
@@ -54,19 +56,13 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
               std::vector<DriverMessage>& messages) override;
     void close() override;
-    bool isOpen() const override { return db_ != nullptr; }
+    bool isOpen() const override { return session_ != nullptr; }
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
 
-    long long spid() const { return spid_; }
+    long long spid() const;
 
   private:
-    struct Batch;           // runs one batch
-    struct StatementCache;  // prepared statements kept for reuse
-    std::unique_ptr<StatementCache> statements_;
-    sqlite3* db_ = nullptr;
-    long long spid_ = 0;
-    long long identity_ = 0;  // 0: none yet
-    long long rowcount_ = 0;
+    std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
 };
 
