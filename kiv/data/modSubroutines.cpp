@@ -34,7 +34,6 @@ constexpr int kVersionRevision = 0;
 const QString kServerProduct = QStringLiteral("Microsoft SQL Server");
 const QString kLostConnection =
     QStringLiteral("KIV lost its connection and tried to reconnect but could not.");
-const QString kMasked = QStringLiteral("********");
 
 struct ModuleState {
     std::unique_ptr<Connection> cnShared;
@@ -72,36 +71,32 @@ class PendingPassword {
     QString previous_;
 };
 
-// Hides the login secret in a text that may have come from the engine or the driver: the
-// password itself, and the value of a "Password=..." or "PWD=..." piece of a connection string.
+// Hides the login secret in a text that came from the database client (the engine's or the
+// driver's words): the password itself, and the value of a "Password=..." or "PWD=..." piece of
+// a connection string. The module's own words never pass through it.
 QString maskSecrets(QString text) {
     for (const QString* secret : {&t.sPendingPassword, &t.sSavedPassword})
-        text = plat::SecretMask::hide(text, *secret, kMasked);
+        text = plat::SecretMask::hide(text, *secret);
     static const QRegularExpression keyValue(
         QStringLiteral("\\b(Password|PWD)\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    text.replace(keyValue, QStringLiteral("\\1=") + kMasked);
+    text.replace(keyValue, QStringLiteral("\\1=") + plat::SecretMask::mask());
     return text;
 }
 
-RuntimeError masked(const RuntimeError& e) {
-    return RuntimeError(e.number(), maskSecrets(e.description()), maskSecrets(e.source()));
-}
-
-// The common report of this module, with any login secret removed from the error's texts.
-Procedure::Handler report(Procedure::Style style, const QString& name) {
-    return [style, name](const RuntimeError& error, int line) {
-        const RuntimeError e = masked(error);
-        const QString text = style == Procedure::Style::NoSource
-                                 ? Procedure::noSourceText(e, name, line)
-                                 : Procedure::standardText(e, name, line);
-        plat::showMessage(kLibrary, text);
-    };
+// Runs a call into the database client. An error it raises carries the engine's or the driver's
+// texts, which may echo the login: they are masked before any procedure reports them.
+template <class F>
+decltype(auto) fromClient(F&& call) {
+    try {
+        return call();
+    } catch (const RuntimeError& e) {
+        throw RuntimeError(e.number(), maskSecrets(e.description()), maskSecrets(e.source()));
+    }
 }
 
 Procedure procedure(const char* procName, Procedure::Style style = Procedure::Style::Standard) {
-    const QString name = QStringLiteral("KIV.modSubroutines.") + QString::fromLatin1(procName);
-    return Procedure(name, report(style, name));
+    return Procedure(QStringLiteral("KIV.modSubroutines.") + QString::fromLatin1(procName), style);
 }
 
 Connection& require(Connection* cn) {
@@ -213,7 +208,8 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
         }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
-        t.cnShared->open(connectionString(dataSource, database, userId, password));
+        fromClient(
+            [&] { t.cnShared->open(connectionString(dataSource, database, userId, password)); });
     });
     if (!opened) {
         result = false;
@@ -293,7 +289,8 @@ void Reconnect() {
 bool ReleaseConnection() {
     Procedure proc = procedure("ReleaseConnection");
     proc(100, [&] {
-        if (t.cnShared && t.cnShared->state() != ObjectState::Closed) t.cnShared->close();
+        if (t.cnShared && t.cnShared->state() != ObjectState::Closed)
+            fromClient([&] { t.cnShared->close(); });
     });
     t.sSavedDataSource.clear();
     t.sSavedDatabase.clear();
@@ -360,7 +357,10 @@ std::int32_t NumericQuery(const QString& sql) {
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { rs.open(sql, require(cn)); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        fromClient([&] { rs.open(sql, c); });
+    });
     proc(120, [&] { rs.moveFirst(); });
     proc(130, [&] { result = rs.value(0).toInt32(); });
     proc(140, [&] { closeIfOpen(rs); });
@@ -371,7 +371,10 @@ bool Exec_SQL_No_Return(const QString& sql) {
     Procedure proc = procedure("Exec_SQL_No_Return");
     Connection* cn = nullptr;
     return proc(100, [&] { cn = SharedConnection(true); }) &&
-           proc(110, [&] { require(cn).execute(sql, CommandOptions::Unspecified); });
+           proc(110, [&] {
+               Connection& c = require(cn);
+               fromClient([&] { c.execute(sql, CommandOptions::Unspecified); });
+           });
 }
 
 QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
@@ -383,7 +386,10 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
     const QString batch = QStringLiteral("if exists (select 1 from sys.objects where name = ") +
                           SqlText(objectName) + QStringLiteral(") begin ") + sql +
                           QStringLiteral(" end");
-    proc(110, [&] { rs = require(cn).execute(batch, CommandOptions::Text); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        rs = fromClient([&] { return c.execute(batch, CommandOptions::Text); });
+    });
     proc(120, [&] {
         if (rs.isOpen() && !rs.eof()) result = trimBlanks(rs.value(0).textOrEmpty());
     });
@@ -397,7 +403,10 @@ QStringList FetchStrings(const QString& sql) {
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { rs.open(sql, require(cn)); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        fromClient([&] { rs.open(sql, c); });
+    });
     proc(120, [&] {
         QStringList columns;
         for (int i = 0; i < rs.fieldCount(); ++i) columns.append(QString());
@@ -423,8 +432,9 @@ RowSet FetchRS(const QString& sql, bool* cancelled) {
     if (cancelled) *cancelled = false;
     proc(100, [&] { cn = SharedConnection(true); });
     proc(110, [&] {
+        Connection& c = require(cn);
         try {
-            rs.open(sql, require(cn));
+            fromClient([&] { rs.open(sql, c); });
         } catch (const RuntimeError& e) {
             // A cancellation was asked for (or the time limit set) by the caller, who tells.
             if (!cancelled || e.number() != plat::db::kOperationCancelled) throw;
@@ -453,10 +463,12 @@ void ReloadSystemParams() {
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
     const bool opened = proc(110, [&] {
-        rs.open(
-            QStringLiteral(
-                "select ParameterName, ShortValue from dbo.System_Params order by ParameterName"),
-            require(cn));
+        Connection& c = require(cn);
+        fromClient([&] {
+            rs.open(QStringLiteral("select ParameterName, ShortValue from dbo.System_Params "
+                                   "order by ParameterName"),
+                    c);
+        });
     });
     if (!opened) {
         plat::showMessage(kLibrary, QStringLiteral("Error fetching System_Params"),
@@ -500,7 +512,10 @@ void WriteSysParams(const QString& name, const QString& value) {
     Procedure proc = procedure("WriteSysParams");
     const QString sql = QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + SqlText(name) +
                         QStringLiteral(", ") + SqlText(value);
-    proc(100, [&] { require(SharedConnection(true)).execute(sql, CommandOptions::Unspecified); });
+    proc(100, [&] {
+        Connection& cn = require(SharedConnection(true));
+        fromClient([&] { cn.execute(sql, CommandOptions::Unspecified); });
+    });
     proc(110, [&] { ReloadSystemParams(); });
 }
 
@@ -530,11 +545,12 @@ bool CheckVersions(std::int16_t level) {
     const QString versionKey = QStringLiteral("PEVO.KIV.Version");
 
     proc(100, [&] {
-        const bool changed = SysParamsValue(imisVersionKey, missingKiv) !=
-                                 SysParamsValue(hostVersionKey, missingImis) ||
-                             SysParamsValue(imisChecksumKey, missingKiv) !=
-                                 SysParamsValue(hostChecksumKey, missingImis);
-        if (!changed) return;
+        // All four values are looked up, in this order, before any comparison.
+        const QString acknowledgedVersion = SysParamsValue(imisVersionKey, missingKiv);
+        const QString hostVersion = SysParamsValue(hostVersionKey, missingImis);
+        const QString acknowledgedChecksum = SysParamsValue(imisChecksumKey, missingKiv);
+        const QString hostChecksum = SysParamsValue(hostChecksumKey, missingImis);
+        if (acknowledgedVersion == hostVersion && acknowledgedChecksum == hostChecksum) return;
         if (level < 8) {
             plat::showMessage(kLibrary, nonCriticalReminderText(), plat::MsgButtons::OK,
                               plat::MsgIcon::None, QStringLiteral("Non-critical warning"));

@@ -13,7 +13,7 @@ RuntimeError closedError() {
 }
 
 QString scrub(const QString& text, const QString& secret) {
-    return SecretMask::hide(text, secret, QStringLiteral("****"));
+    return SecretMask::hide(text, secret);
 }
 
 // Marks the connection as executing for the length of a call, also when the call raises.
@@ -51,6 +51,7 @@ void ClientConnection::open(const QString& connectionString) {
         engine_.reset();
         rethrowScrubbed(e);
     }
+    scrubMessages();
 }
 
 void ClientConnection::close() {
@@ -77,7 +78,9 @@ RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
     errors_.clear();
     ExecutingFlag flag(executing_);
     try {
-        return engine_->execute(sql, errors_);
+        RowSet rs = engine_->execute(sql, errors_);
+        scrubMessages();
+        return rs;
     } catch (const RuntimeError& e) {
         rethrowScrubbed(e);
     }
@@ -93,8 +96,12 @@ void ClientConnection::cancel() {
     if (engine_ && executing_) engine_->cancel();
 }
 
-void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
+void ClientConnection::scrubMessages() {
     for (auto& m : errors_) m.description = scrub(m.description, password_);
+}
+
+void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
+    scrubMessages();
     throw RuntimeError(error.number(), scrub(error.description(), password_),
                        scrub(error.source(), password_));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The real database client behind ConnectionFactory: picks the embedded engine for a data source
 // that names a database file and the ODBC engine otherwise (see ConnectionString), and keeps
-// the password out of every error it raises. The list of driver messages holds those of the
-// last open or execute.
+// the password out of every error it raises and every driver message it keeps. The list of driver
+// messages holds those of the last open or execute.
 #include <memory>
 
 #include "../PlatformExport.h"
@@ -26,6 +26,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     void cancel() override;
 
   private:
+    // Hides the password in the driver's messages of the last call.
+    void scrubMessages();
     [[noreturn]] void rethrowScrubbed(const RuntimeError& error);
 
     std::unique_ptr<Engine> engine_;

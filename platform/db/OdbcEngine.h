@@ -3,7 +3,8 @@
 // A Data Source that names a data source of the driver manager connects through it; any other
 // is a server for the SQL Server driver (FreeTDS by default; the environment variable
 // KIV_ODBC_DRIVER names another), with Server = data source, Database = Initial Catalog,
-// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed.
+// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed: after a
+// failed call, whatever the driver said, a server that no longer answers counts as lost.
 #include <QString>
 
 #include "../PlatformExport.h"

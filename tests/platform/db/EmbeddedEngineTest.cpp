@@ -348,8 +348,8 @@ TEST(EmbeddedConnection, PasswordInAFailingStatementIsMasked) {
         c.execute(QStringLiteral("select * from Hunter2"));
         ADD_FAILURE() << "no error";
     } catch (const plat::RuntimeError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("no such table: ****"));
-        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ****"));
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: ********"));
+        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ********"));
     }
     ClientConnection shortPassword;
     shortPassword.open(db.connectionString(QStringLiteral("e")));
