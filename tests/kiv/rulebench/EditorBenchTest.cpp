@@ -6,6 +6,7 @@
 
 #include "kiv/editor/EditorFixture.h"
 #include "kiv/rulebench/frmRuleTest.h"
+#include "kivdetail/item/ctlAlertDetail.h"
 
 namespace editortest {
 namespace {
