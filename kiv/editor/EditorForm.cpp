@@ -25,7 +25,8 @@ struct TabStop {
 constexpr TabStop kTabOrder[] = {
     {"grdKIVResults", 0}, {"txtName", 1},   {"txtDescription", 2}, {"OptEnabled(1)", 3},
     {"OptEnabled(2)", 4}, {"ComType", 5},   {"txtCriteria", 6},    {"cmdSave", 7},
-    {"cmdNew", 8},        {"cmdDelete", 9}, {"cmdCancel", 10},     {"txtRuleGroup", 20},
+    {"cmdNew", 8},        {"cmdDelete", 9}, {"cmdCancel", 10},     {"cmdTest", 11},
+    {"txtRuleGroup", 20},
 };
 
 // Column of captions (bold, right-aligned) and of fields, in pixels.
@@ -123,6 +124,11 @@ EditorForm::EditorForm(QWidget& owner) {
         (*buttons[i])->setAutoDefault(false);
     }
 
+    // The test bench's button, left of the row, where the notes' texts end before it.
+    cmdTest = make<QPushButton>(owner, "cmdTest", QRect(412, 300, 52, 25));
+    cmdTest->setText(QStringLiteral("Test..."));
+    cmdTest->setAutoDefault(false);
+
     lblID = note(owner, "lblID",
                  QStringLiteral("@id or {ID} will be replaced with the current iMIS ID."), 284);
     lblUSERWill = note(
@@ -134,6 +140,9 @@ EditorForm::EditorForm(QWidget& owner) {
                                      "current URL for RiSE"),
                       320);
 
+    // The notes' boxes reach under the test button; it stays in front of them.
+    cmdTest->raise();
+
     for (const TabStop& stop : kTabOrder)
         if (QWidget* w = owner.findChild<QWidget*>(QString::fromLatin1(stop.name)))
             w->setProperty("TabIndex", stop.index);
@@ -142,7 +151,7 @@ EditorForm::EditorForm(QWidget& owner) {
 void EditorForm::setInputEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              grdKIVResults, txtName, txtDescription, optEnable, optDisable, ComType, txtCriteria,
-             txtRuleGroup, cmdSave, cmdNew, cmdDelete, cmdCancel})
+             txtRuleGroup, cmdSave, cmdNew, cmdDelete, cmdCancel, cmdTest})
         w->setEnabled(enabled);
 }
 

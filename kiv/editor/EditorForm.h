@@ -52,6 +52,7 @@ struct EditorForm {
     QPushButton* cmdNew = nullptr;
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdTest = nullptr;  // "Test...": opens the rule test bench
     QLabel* lblID = nullptr;
     QLabel* lblUSERWill = nullptr;
     QLabel* lblUrlWill = nullptr;

@@ -12,6 +12,7 @@
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
 #include "kiv/editor/TextBox.h"
+#include "kiv/rulebench/frmRuleTest.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 #include "platform/db/RowSet.h"
@@ -100,6 +101,7 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
     connect(form_->cmdNew, &QPushButton::clicked, this, &ctlEditKIV::cmdNew_Click);
     connect(form_->cmdDelete, &QPushButton::clicked, this, &ctlEditKIV::cmdDelete_Click);
     connect(form_->cmdCancel, &QPushButton::clicked, this, &ctlEditKIV::cmdCancel_Click);
+    connect(form_->cmdTest, &QPushButton::clicked, this, &ctlEditKIV::cmdTest_Click);
 }
 
 ctlEditKIV::~ctlEditKIV() = default;
@@ -415,6 +417,12 @@ void ctlEditKIV::cmdCancel_Click() {
     if (state_ != State::Ready) return;
     Procedure proc(procName("cmdCancel_Click"), Procedure::Style::Silent);
     proc(100, [&] { PopulateData(); });
+}
+
+void ctlEditKIV::cmdTest_Click() {
+    if (state_ != State::Ready) return;
+    // The bench shows its own errors; the record is read once, as the window opens.
+    frmRuleTest::openFor(*this, *form_, raiseGetValue(QStringLiteral("lvSession.CurrentId")));
 }
 
 }  // namespace kiv

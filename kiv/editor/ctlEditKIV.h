@@ -51,6 +51,8 @@ class KIV_EXPORT ctlEditKIV : public plat::XtenderControl {
     void cmdNew_Click();
     void cmdDelete_Click();
     void cmdCancel_Click();
+    // Opens the rule test bench with the host's current record.
+    void cmdTest_Click();
 
   private:
     void SharedInitialize();
