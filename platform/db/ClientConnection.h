@@ -22,6 +22,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     ObjectState state() const override;
     RowSet execute(const QString& sql,
                    CommandOptions options = CommandOptions::Unspecified) override;
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
   private:
     [[noreturn]] void rethrowScrubbed(const RuntimeError& error);
@@ -29,6 +31,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     std::unique_ptr<Engine> engine_;
     QString password_;
     bool executing_ = false;
+    std::function<void()> watchTick_;  // given again to an engine made by a later open
+    int watchLimit_ = 0;
 };
 
 }  // namespace plat::db
