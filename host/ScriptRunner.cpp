@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QEvent>
 
@@ -130,6 +131,14 @@ void ScriptRunner::perform(const QStringList& words) {
         if (!UserInput::parseKey(need(words, 2, "a key"), words.mid(3), &key, &modifiers))
             throw std::runtime_error("unknown key or modifier");
         UserInput::key(element(words.at(1)), key, modifiers);
+    } else if (command == QLatin1String("slide")) {
+        auto* slider = qobject_cast<QAbstractSlider*>(&element(need(words, 1, "an element")));
+        if (!slider) throw std::runtime_error("slide takes a slider or scroll bar");
+        bool ok = false;
+        const int value = need(words, 2, "a value").toInt(&ok);
+        if (!ok) throw std::runtime_error("slide takes a number");
+        // Where a user drags the thumb to: the element keeps the value within its range.
+        slider->setValue(value);
     } else if (command == QLatin1String("call")) {
         const QString method = need(words, 1, "a method name");
         std::vector<plat::Value> args;

@@ -1,6 +1,7 @@
 #include "modSubroutines.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/SecretMask.h"
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/db/Engine.h"
 
 namespace modSubroutines {
 namespace {
@@ -48,6 +50,9 @@ struct ModuleState {
     // Set while Reconnect runs: a loss noticed inside the re-opening must not start another
     // one, or a server that accepts the login but drops every statement would recurse forever.
     bool bReconnecting = false;
+    // The statement watch the shared connection is given, also when made again.
+    std::function<void()> watchTick;
+    int watchLimit = 0;
 };
 
 thread_local ModuleState t;
@@ -197,7 +202,10 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
     const PendingPassword pending(password);
     proc(100, [&] { ReleaseConnection(); });
     const bool opened = proc(110, [&] {
-        if (!t.cnShared) t.cnShared = plat::db::ConnectionFactory::create();
+        if (!t.cnShared) {
+            t.cnShared = plat::db::ConnectionFactory::create();
+            t.cnShared->setWatch(t.watchTick, t.watchLimit);
+        }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
         fromClient(
@@ -359,14 +367,14 @@ std::int32_t NumericQuery(const QString& sql) {
     return result;
 }
 
-void Exec_SQL_No_Return(const QString& sql) {
+bool Exec_SQL_No_Return(const QString& sql) {
     Procedure proc = procedure("Exec_SQL_No_Return");
     Connection* cn = nullptr;
-    proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] {
-        Connection& c = require(cn);
-        fromClient([&] { c.execute(sql, CommandOptions::Unspecified); });
-    });
+    return proc(100, [&] { cn = SharedConnection(true); }) &&
+           proc(110, [&] {
+               Connection& c = require(cn);
+               fromClient([&] { c.execute(sql, CommandOptions::Unspecified); });
+           });
 }
 
 QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
@@ -417,16 +425,33 @@ QStringList FetchStrings(const QString& sql) {
     return result;
 }
 
-RowSet FetchRS(const QString& sql) {
+RowSet FetchRS(const QString& sql, bool* cancelled) {
     Procedure proc = procedure("FetchRS");
     Connection* cn = nullptr;
     RowSet rs;
+    if (cancelled) *cancelled = false;
     proc(100, [&] { cn = SharedConnection(true); });
     proc(110, [&] {
         Connection& c = require(cn);
-        fromClient([&] { rs.open(sql, c); });
+        try {
+            fromClient([&] { rs.open(sql, c); });
+        } catch (const RuntimeError& e) {
+            // A cancellation was asked for (or the time limit set) by the caller, who tells.
+            if (!cancelled || e.number() != plat::db::kOperationCancelled) throw;
+            *cancelled = true;
+        }
     });
     return rs;
+}
+
+void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {
+    t.watchTick = std::move(tick);
+    t.watchLimit = std::max(timeLimitSeconds, 0);
+    if (t.cnShared) t.cnShared->setWatch(t.watchTick, t.watchLimit);
+}
+
+void CancelStatement() {
+    if (t.cnShared) t.cnShared->cancel();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,7 @@ void ClientConnection::open(const QString& connectionString) {
         engine_ = std::make_unique<EmbeddedEngine>();
     else
         engine_ = std::make_unique<OdbcEngine>();
+    engine_->setWatch(watchTick_, watchLimit_);
     try {
         engine_->open(settings, connectionTimeout(), commandTimeout(), errors_);
     } catch (const RuntimeError& e) {
@@ -55,6 +56,10 @@ void ClientConnection::open(const QString& connectionString) {
 
 void ClientConnection::close() {
     if (!engine_) throw closedError();
+    // A statement's watch may let events run that try to close the connection under it.
+    if (executing_)
+        throw RuntimeError(3711, QStringLiteral("Operations are not allowed while the connection "
+                                                "is executing a command."));
     engine_->close();
     engine_.reset();
     password_.clear();
@@ -79,6 +84,16 @@ RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
     } catch (const RuntimeError& e) {
         rethrowScrubbed(e);
     }
+}
+
+void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    watchTick_ = std::move(tick);
+    watchLimit_ = timeLimitSeconds;
+    if (engine_) engine_->setWatch(watchTick_, watchLimit_);
+}
+
+void ClientConnection::cancel() {
+    if (engine_ && executing_) engine_->cancel();
 }
 
 void ClientConnection::scrubMessages() {

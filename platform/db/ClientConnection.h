@@ -22,6 +22,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     ObjectState state() const override;
     RowSet execute(const QString& sql,
                    CommandOptions options = CommandOptions::Unspecified) override;
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
   private:
     // Hides the password in the driver's messages of the last call.
@@ -31,6 +33,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     std::unique_ptr<Engine> engine_;
     QString password_;
     bool executing_ = false;
+    std::function<void()> watchTick_;  // given again to an engine made by a later open
+    int watchLimit_ = 0;
 };
 
 }  // namespace plat::db

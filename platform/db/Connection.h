@@ -3,6 +3,7 @@
 // batch into a row set, and the driver's list of messages. The real client picks its engine
 // from the data source; tests substitute doubles through ConnectionFactory.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "../PlatformExport.h"
@@ -31,6 +32,14 @@ class PLATFORM_EXPORT Connection {
     // A failing statement raises a RuntimeError with the engine's message.
     virtual RowSet execute(const QString& sql,
                            CommandOptions options = CommandOptions::Unspecified) = 0;
+
+    // The engine's statement watch and cancellation (see Engine); nothing for a connection
+    // that cannot watch its statements.
+    virtual void setWatch(std::function<void()> tick, int timeLimitSeconds) {
+        (void)tick;
+        (void)timeLimitSeconds;
+    }
+    virtual void cancel() {}
 
     // Messages the driver left (informational ones included), oldest first.
     std::vector<DriverMessage>& errors() { return errors_; }

@@ -5,11 +5,11 @@
 
 #include "../RuntimeError.h"
 #include "embedded/BatchRunner.h"
-#include "embedded/CommandTimeout.h"
 #include "embedded/DatabaseFile.h"
 #include "embedded/EngineErrors.h"
 #include "embedded/Session.h"
 #include "embedded/SqlFunctions.h"
+#include "embedded/StatementWatch.h"
 
 namespace plat::db {
 
@@ -55,6 +55,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_ = std::make_unique<Session>();
     session_->db = std::move(db);
     session_->values.spid = spid;
+    session_->file = FileIdentity::of(session_->db.get());
     commandTimeout_ = commandTimeout;
 }
 
@@ -66,15 +67,40 @@ void EmbeddedEngine::close() {
 }
 
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
+    if (!session_->file.unchanged()) {
+        const QString text = QStringLiteral(
+                                 "The database file \"%1\" was deleted or replaced; the connection "
+                                 "is closed.")
+                                 .arg(QString::fromUtf8(session_->file.path()));
+        // The session's rows are in the old file, which nobody else sees: nothing to end.
+        session_.reset();
+        messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
+        throw RuntimeError(kConnectError, text);
+    }
+    session_->stop = Stop::None;
     BatchRunner batch(*session_, messages);
-    const CommandTimeout timeout(session_->db.get(), commandTimeout_);
+    const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
+                               session_->stop);
     try {
         batch.run(sql.toStdString());
     } catch (const StatementFailure& failure) {
         messages.push_back({failure.native, failure.text, failure.native, {}});
-        throw RuntimeError(kStatementError, failure.text);
+        throw RuntimeError(
+            session_->stop == Stop::Cancelled ? kOperationCancelled : kStatementError,
+            failure.text);
     }
     return batch.takeResult();
+}
+
+void EmbeddedEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    watchTick_ = std::move(tick);
+    watchLimit_ = std::max(timeLimitSeconds, 0);
+}
+
+void EmbeddedEngine::cancel() {
+    if (!session_) return;
+    session_->stop = Stop::Cancelled;
+    sqlite3_interrupt(session_->db.get());
 }
 
 }  // namespace plat::db

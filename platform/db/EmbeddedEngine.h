@@ -32,7 +32,13 @@
 // Text comparison follows the collation the columns declare (COLLATE NOCASE for SQL Server's
 // case-insensitive default). Connection string: Data Source is the file (or a `file:` URI);
 // Initial Catalog, User ID and Password are not used. Only existing files open;
-// createDatabase makes a new one.
+// createDatabase makes a new one. A NUL character inside a string literal is part of the text;
+// anywhere else it separates like a blank.
+//
+// Sessions: each connection records its machine, process number and process start with its
+// number. A table with an OWNER_SPID column holds rows per connection: when a connection closes,
+// its rows there go with its session row, and opening a connection removes the sessions (and
+// their rows) of this machine's processes that have ended without closing.
 #include <QString>
 #include <memory>
 
@@ -57,13 +63,19 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
               std::vector<DriverMessage>& messages) override;
     void close() override;
     bool isOpen() const override { return session_ != nullptr; }
+    // A batch first checks that the file is still the one opened: when it was deleted or
+    // replaced, the connection closes as after a lost link and the batch fails.
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
     long long spid() const;
 
   private:
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
+    std::function<void()> watchTick_;
+    int watchLimit_ = 0;
 };
 
 }  // namespace plat::db

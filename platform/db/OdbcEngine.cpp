@@ -79,6 +79,8 @@ struct OdbcEngine::Handles {
     bool connected = false;
     bool dead = false;
     int commandTimeout = 0;
+    int timeLimit = 0;                  // the watch's limit; 0 none
+    SQLHSTMT running = SQL_NULL_HSTMT;  // the statement being executed
 
     void release() {
         if (dbc != SQL_NULL_HDBC) {
@@ -224,11 +226,18 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
     }
     struct FreeStatement {
         SQLHSTMT s;
-        ~FreeStatement() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
-    } freeStatement{stmt};
-    SQLSetStmtAttrW(
-        stmt, SQL_ATTR_QUERY_TIMEOUT,
-        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(h_->commandTimeout, 0))), 0);
+        SQLHSTMT& running;
+        ~FreeStatement() {
+            running = SQL_NULL_HSTMT;
+            SQLFreeHandle(SQL_HANDLE_STMT, s);
+        }
+    } freeStatement{stmt, h_->running};
+    h_->running = stmt;
+    int timeout = std::max(h_->commandTimeout, 0);
+    const bool limited = h_->timeLimit > 0 && (timeout == 0 || h_->timeLimit < timeout);
+    if (limited) timeout = h_->timeLimit;
+    SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
 
     auto check = [&](SQLRETURN rc) {
         if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return;
@@ -237,12 +246,15 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
         if (rc == SQL_SUCCESS_WITH_INFO) return;
         h_->checkDead(messages, stmt);
         QString text = QStringLiteral("The statement failed.");
+        bool stopped = false;  // by cancel() or by the watch's limit
         for (size_t i = before; i < messages.size(); ++i)
             if (messages[i].number != 0) {
                 text = messages[i].description;
+                stopped = messages[i].sqlState == QLatin1String("HY008") ||
+                          (messages[i].sqlState == QLatin1String("HYT00") && limited);
                 break;
             }
-        throw RuntimeError(kStatementError, text);
+        throw RuntimeError(stopped ? kOperationCancelled : kStatementError, text);
     };
 
     check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
@@ -344,6 +356,14 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
         check(more);
     }
     return result ? std::move(*result) : RowSet();
+}
+
+void OdbcEngine::setWatch(std::function<void()>, int timeLimitSeconds) {
+    h_->timeLimit = std::max(timeLimitSeconds, 0);
+}
+
+void OdbcEngine::cancel() {
+    if (h_->running != SQL_NULL_HSTMT) SQLCancel(h_->running);
 }
 
 }  // namespace plat::db

@@ -24,6 +24,10 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     void close() override;
     bool isOpen() const override;
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    // The time limit becomes the statements' query time-out; there is no tick (the driver
+    // holds the thread while a statement runs).
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
   private:
     struct Handles;

@@ -38,7 +38,9 @@ QString parameterName(const Source& s, const TsqlToken& t) {
 
 void BatchRunner::failSqlite() {
     const int code = sqlite3_extended_errcode(session_.db.get());
-    if ((code & 0xff) == SQLITE_INTERRUPT) fail(code, QStringLiteral("Query timeout expired"));
+    if ((code & 0xff) == SQLITE_INTERRUPT)
+        fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
+                                                    : QStringLiteral("Query timeout expired"));
     fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));
 }
 
@@ -194,6 +196,8 @@ void BatchRunner::runSql(const std::string& sql, const Scope& scope) {
     while (p < end) {
         const char* tail = nullptr;
         const StatementLease lease = acquire(p, end, &tail);
+        // SQLite stops without a statement where it cannot read on; asking again would loop.
+        if (!tail || tail <= p) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
         p = tail;
         sqlite3_stmt* st = lease.get();
         if (!st) continue;

@@ -9,6 +9,23 @@ namespace plat::db::embedded {
 using Kind = TsqlToken::Kind;
 using T = TsqlTokenizer;
 
+namespace {
+
+// SQLite ends the text at a NUL character. A string holding one becomes an expression that
+// makes the same text from its bytes.
+std::string textFromBytes(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "cast(x'";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + "' as text)";
+}
+
+}  // namespace
+
 std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& session) {
     const std::string& text = s.text;
     if (transactionStatement(s, i, e)) {
@@ -41,6 +58,11 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& se
                 put(k, k, T::quote(versionText().toStdString()));
             else
                 put(k, k, std::to_string(systemValue(s, t, session)));
+        } else if (t.kind == Kind::String &&
+                   std::string_view(text).substr(t.begin, t.end - t.begin).find('\0') !=
+                       std::string_view::npos &&
+                   !(text[t.begin] == 'x' || text[t.begin] == 'X')) {
+            put(k, k, textFromBytes(T::stringValue(text, t)));
         } else if (t.kind == Kind::String && T::hasUnicodePrefix(text, t)) {
             put(k, k, std::string_view(text).substr(t.begin + 1, t.end - t.begin - 1));
         } else if ((t.kind == Kind::Word || t.kind == Kind::QuotedName) &&
@@ -64,6 +86,9 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& se
         }
     }
     out.append(text, pos, s.toks[e - 1].end - pos);
+    // Any other NUL (between words, in a comment or a name) separates like a blank.
+    for (char& c : out)
+        if (c == '\0') c = ' ';
     return out;
 }
 

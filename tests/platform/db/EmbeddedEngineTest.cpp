@@ -442,18 +442,21 @@ TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
     EXPECT_NE(sa, own);
     EXPECT_NE(sb, own);
 
-    // A row another process writes for its own @@spid stays out of this connection's rows.
+    // A row another process writes for its own @@spid stays out of this connection's rows, and
+    // goes when that process's session ends.
     c->execute(QStringLiteral("create table tkiv_AlertOutput (OWNER_SPID integer, KEYWORD text)"));
     const auto writer = dbtest::runKivSql(
         {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
-         QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs')")});
+         QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs'); select "
+                        "count(*) as n from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")});
     ASSERT_EQ(writer.exitCode, 0) << writer.err.toStdString();
+    EXPECT_EQ(writer.out.split(QLatin1Char('\n')).value(1), QStringLiteral("1"));
     EXPECT_EQ(
         scalar(*c, QStringLiteral(
                        "select count(*) from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")),
         QStringLiteral("0"));
     EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from dbo.tkiv_AlertOutput")),
-              QStringLiteral("1"));
+              QStringLiteral("0"));
 }
 
 TEST(EmbeddedProcesses, ConcurrentWritersDoNotFail) {
