@@ -60,6 +60,8 @@ QString textOf(const QWidget& w) {
 
 QString StateDump::kind(const QWidget& w) {
     if (qobject_cast<const plat::ActiveControl*>(&w)) return QStringLiteral("control");
+    // A widget of the system's own may name its kind as a Qt property.
+    if (const QVariant own = w.property("elementKind"); own.isValid()) return own.toString();
     if (qobject_cast<const QRadioButton*>(&w)) return QStringLiteral("option");
     if (qobject_cast<const QCheckBox*>(&w)) return QStringLiteral("checkbox");
     if (qobject_cast<const QAbstractButton*>(&w)) return QStringLiteral("button");

@@ -645,7 +645,10 @@ void ctlKIV::AlertAutomation() {
 // Mouse
 
 bool ctlKIV::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cmdRefresh_ && event->type() == QEvent::MouseButtonPress) {
+    // The second of two quick presses arrives as a double click (without a press of its own):
+    // it is a button going down all the same.
+    if (watched == cmdRefresh_ && (event->type() == QEvent::MouseButtonPress ||
+                                   event->type() == QEvent::MouseButtonDblClick)) {
         cmdRefresh_MouseDown(static_cast<QMouseEvent*>(event)->button());
     } else if (watched == lblFixedText_ && event->type() == QEvent::MouseButtonDblClick) {
         lblFixedText_DblClick();
