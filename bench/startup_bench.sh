@@ -17,7 +17,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '%s\n' control init > "$work/start.script"
-mapfile -t args < build/sample/host.args
+args=()
+while read -r option value; do  # "--value FIELD=TEXT" and "--record ID", one a line
+  args+=("$option" "$value")
+done < build/sample/host.args
 
 # Appends "cpu elapsed" of one run of the command to the file named first.
 measure() {
