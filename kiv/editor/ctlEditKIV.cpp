@@ -12,6 +12,7 @@
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
 #include "kiv/editor/TextBox.h"
+#include "kiv/keyboard/TabNavigation.h"
 #include "kiv/rulebench/frmRuleTest.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
@@ -93,8 +94,10 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
         form_->grdKIVResults->setRows(2);  // the header and one empty row
         setUpColumns(*form_->grdKIVResults);
     });
-    // Key preview: the editor sees keys before its elements do.
-    proc(110, [&] { setProperty("KeyPreview", true); });
+    // Key preview: Tab moves the focus among the text boxes by their tab indexes.
+    proc(110, [&] {
+        TabNavigation::enable(*this, QStringLiteral("KIV.ctlEditKIV"), ControlKind::TextBox);
+    });
     if (!form_) return;
     connect(form_->grdKIVResults, &GridView::Click, this, &ctlEditKIV::grdKIVResults_Click);
     connect(form_->cmdSave, &QPushButton::clicked, this, &ctlEditKIV::cmdSave_Click);
