@@ -106,6 +106,7 @@ TabNavigation* TabNavigation::enable(QWidget& control, const QString& controlNam
                                      ControlKinds accepted) {
     if (TabNavigation* existing = of(control)) return existing;
     auto* navigation = new TabNavigation(control, controlName, accepted);
+    control.setProperty("KeyPreview", true);
     // Keys go to the focused widget first; only an application-wide filter sees them before it,
     // whichever constituent control has the focus and whenever it was created.
     QCoreApplication::instance()->installEventFilter(navigation);

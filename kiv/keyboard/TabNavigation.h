@@ -28,6 +28,7 @@ class KIV_EXPORT TabNavigation : public QObject {
     // Switches key preview on for `control`, which accepts focus targets of the `accepted` kinds
     // only; errors are reported under `controlName` ("KIV.ctlKIV") and the handler's name. The
     // navigation belongs to the control and ends with it; a second call returns the first one.
+    // The control's property "KeyPreview" becomes true.
     static TabNavigation* enable(QWidget& control, const QString& controlName,
                                  ControlKinds accepted);
     // The navigation of `control`; null while its key preview is off.
