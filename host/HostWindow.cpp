@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/DesktopServices.h"
@@ -39,18 +40,15 @@ HostWindow::HostWindow(ControlHost& host, SessionValues& values, const QStringLi
     setCentralWidget(central);
     resize(520, 380);
 
-    // The tools the CRM's desktop client offers beside the panel.
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    const struct {
-        const char* caption;
-        const char* classId;
-    } kTools[] = {{"Rule &editor", "KIV.ctlEditKIV"}, {"&Icon preview", "KIV.ctlPreviewImages"}};
-    for (const auto& tool : kTools) {
-        const QString classId = QString::fromLatin1(tool.classId);
-        tools->addAction(QString::fromLatin1(tool.caption), this,
-                         [this, classId] { openWindow(classId); });
-    }
+    // The other controls, each in a window of its own with the same session values.
+    windows_ = new ControlWindows(host_, *this);
+    QMenu* controls = menuBar()->addMenu(QStringLiteral("&Controls"));
+    controls->setObjectName(QStringLiteral("mnuControls"));
+    QToolBar* toolBar = addToolBar(QStringLiteral("Controls"));
+    toolBar->setObjectName(QStringLiteral("tbrControls"));
+    windows_->addActions(*controls, *toolBar);
+    connect(windows_, &ControlWindows::status, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
 
     connect(records_, &QComboBox::textActivated, this, &HostWindow::chooseRecord);
     connect(&host_, &ControlHost::windowTitleChanged, this, &HostWindow::showTitle);
@@ -59,11 +57,7 @@ HostWindow::HostWindow(ControlHost& host, SessionValues& values, const QStringLi
 
 HostWindow::~HostWindow() {
     disconnect(&host_, nullptr, this, nullptr);
-    for (const QPointer<QWidget>& window : windows_) {
-        if (!window) continue;
-        if (auto* control = window->findChild<plat::ActiveControl*>()) host_.destroy(control);
-        delete window;
-    }
+    windows_->closeAll();
     if (dock_)
         if (auto* control = qobject_cast<plat::ActiveControl*>(dock_->widget()))
             host_.destroy(control);
@@ -93,41 +87,6 @@ bool HostWindow::openControl(const QString& classId) {
     return true;
 }
 
-bool HostWindow::openWindow(const QString& classId) {
-    // A window closed by hand only hides: its control lives on until it asks to be closed or
-    // the host window ends, and choosing the tool again shows it again.
-    for (const QPointer<QWidget>& open : windows_)
-        if (open && open->objectName() == classId) {
-            open->show();
-            open->raise();
-            return true;
-        }
-    auto* window = new QWidget(this, Qt::Window);
-    window->setObjectName(classId);
-    window->setWindowTitle(classId);
-    QString why;
-    plat::ActiveControl* control = host_.create(classId, window, &why);
-    if (!control) {
-        delete window;
-        statusBar()->showMessage(why);
-        plat::showMessage(QStringLiteral("kiv-host"), why, plat::MsgButtons::OK,
-                          plat::MsgIcon::Critical);
-        return false;
-    }
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control);
-    window->resize(control->size());
-    windows_.emplace_back(window);
-    window->show();
-    try {
-        control->call(QStringLiteral("XtenderInit"));
-    } catch (const plat::RuntimeError& e) {
-        statusBar()->showMessage(QStringLiteral("XtenderInit failed: ") + e.description());
-    }
-    return true;
-}
-
 void HostWindow::chooseRecord(const QString& id) {
     statusBar()->showMessage(QStringLiteral("Record ") + id);
     try {
@@ -137,16 +96,8 @@ void HostWindow::chooseRecord(const QString& id) {
     }
 }
 
-// The window of its own that holds `control`, or null for the docked one.
-QWidget* HostWindow::windowOf(plat::ActiveControl* control) const {
-    for (const QPointer<QWidget>& window : windows_)
-        if (window && control && control->window() == window) return window;
-    return nullptr;
-}
-
 void HostWindow::showTitle(plat::ActiveControl* control, const QString& title) {
     if (dock_ && dock_->widget() == control) dock_->setWindowTitle(title);
-    if (QWidget* window = windowOf(control)) window->setWindowTitle(title);
 }
 
 void HostWindow::closeControl(plat::ActiveControl* control) {
@@ -160,11 +111,9 @@ void HostWindow::closeControl(plat::ActiveControl* control) {
     connect(closer, &QObject::destroyed, this, [this, target] {
         if (!target) return;
         QDockWidget* dock = dock_ && dock_->widget() == target ? dock_.data() : nullptr;
-        QPointer<QWidget> window = windowOf(target);
         if (dock) dock->setWidget(nullptr);
         host_.destroy(target);
         delete dock;
-        delete window.data();
     });
     closer->deleteLater();
 }

@@ -3,9 +3,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <vector>
 
 #include "ControlHost.h"
+#include "ControlWindows.h"
 #include "SessionValues.h"
 
 class QComboBox;
@@ -21,20 +21,17 @@ class HostWindow : public QMainWindow {
     // Creates the control, docks it and calls XtenderInit; false (after telling the user) when
     // the control cannot be created.
     bool openControl(const QString& classId);
-    // Creates the control in a window of its own beside the docked one, with the same session
-    // values, and calls XtenderInit; the window closes when the control asks to be closed. False
-    // (after telling the user) when the control cannot be created.
-    bool openWindow(const QString& classId);
+    // The controls offered in windows of their own (menu "Controls" and the toolbar).
+    ControlWindows& controlWindows() const { return *windows_; }
 
   private:
     void chooseRecord(const QString& id);
     void showTitle(plat::ActiveControl* control, const QString& title);
     void closeControl(plat::ActiveControl* control);
-    QWidget* windowOf(plat::ActiveControl* control) const;
 
     ControlHost& host_;
     SessionValues& values_;
     QComboBox* records_ = nullptr;
     QPointer<QDockWidget> dock_;
-    std::vector<QPointer<QWidget>> windows_;  // the windows openWindow made, while they live
+    ControlWindows* windows_ = nullptr;
 };

@@ -66,28 +66,4 @@ TEST_F(HostWindowTest, TellsTheUserWhenTheClassCannotBeCreated) {
     EXPECT_TRUE(desktop.messageBoxes()[0].text.contains("cannot create the class"));
 }
 
-TEST_F(HostWindowTest, ToolWindowHoldsItsOwnControlBesideTheDockedOneAndClosesWithIt) {
-    HostWindow window(host, values, {});
-    ASSERT_TRUE(window.openControl("TestLib.ctlProbe"));
-    QPointer<plat::ActiveControl> docked = host.current();
-    ASSERT_TRUE(window.openWindow("TestLib.ctlProbe"));
-    QPointer<plat::ActiveControl> tool = host.current();
-    ASSERT_TRUE(tool);
-    ASSERT_NE(tool, docked);
-    QPointer<QWidget> toolWindow = tool->window();
-    EXPECT_NE(toolWindow, &window);
-    EXPECT_EQ(toolWindow->windowTitle(), "Probe");  // SetWindowTitle names its window
-
-    // Choosing the tool again shows the same window rather than a second control.
-    ASSERT_TRUE(window.openWindow("TestLib.ctlProbe"));
-    EXPECT_EQ(host.current(), tool);
-
-    tool->call("Quit");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(tool);
-    EXPECT_FALSE(toolWindow);
-    EXPECT_TRUE(docked);  // the docked control is not touched
-    EXPECT_TRUE(window.findChild<QDockWidget*>());
-}
-
 }  // namespace
