@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -29,13 +30,15 @@ class EditorHost : public ::testing::Test {
   protected:
     void SetUp() override {
         db.acknowledgeHostChanges();
-        db.exec("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, "
-                "ALERT_TYPE, ALERT_ID, RuleGroup) values ('select 1', 1, 'first', 'SQL', "
-                "'First', '')");
+        db.exec(
+            "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, "
+            "ALERT_TYPE, ALERT_ID, RuleGroup) values ('select 1', 1, 'first', 'SQL', "
+            "'First', '')");
     }
     QStringList sessionArguments() const {
-        return {"--value", "lvSession.SQLHostName=" + db.dataSource(), "--value",
-                "lvSession.SQLDatabase=IMIS", "--value", "lvSession.UserId=sa"};
+        return {"--value", "lvSession.SQLHostName=" + db.dataSource(),
+                "--value", "lvSession.SQLDatabase=IMIS",
+                "--value", "lvSession.UserId=sa"};
     }
     QJsonArray runScript(const QString& script) {
         const QString path = dir.filePath("editor.script");
@@ -44,9 +47,9 @@ class EditorHost : public ::testing::Test {
         f.write(script.toUtf8());
         f.close();
         QProcess host;
-        host.start(KIV_HOST_PATH, QStringList{"--script", path, "--dump", "--control",
-                                              "KIV.ctlEditKIV"} +
-                                      sessionArguments());
+        host.start(KIV_HOST_PATH,
+                   QStringList{"--script", path, "--dump", "--control", "KIV.ctlEditKIV"} +
+                       sessionArguments());
         EXPECT_TRUE(host.waitForFinished(60000));
         EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
         return QJsonDocument::fromJson(host.readAllStandardOutput())
@@ -88,10 +91,13 @@ TEST_F(EditorHost, ScriptTypesChoosesClicksCellsAndDumpsTheGrid) {
     EXPECT_EQ(grid.value("kind"), "grid");
     EXPECT_EQ(grid.value("rows"), 3);
     EXPECT_EQ(grid.value("row"), 2);
-    EXPECT_EQ(grid.value("cells"),
-              (QJsonArray{QJsonArray{"", "Seqn", "Alert Name", "Description", "Enabled", "RuleGroup"},
-                          QJsonArray{"", "1", "First", "first", "", ""},
-                          QJsonArray{"", "2", "An alert name longer", "\"select 'Due' as KEYWORD, 'it''s' as DESCRIPTION\"", "Disabled", ""}}));
+    EXPECT_EQ(
+        grid.value("cells"),
+        (QJsonArray{
+            QJsonArray{"", "Seqn", "Alert Name", "Description", "Enabled", "RuleGroup"},
+            QJsonArray{"", "1", "First", "first", "", ""},
+            QJsonArray{"", "2", "An alert name longer",
+                       "\"select 'Due' as KEYWORD, 'it''s' as DESCRIPTION\"", "Disabled", ""}}));
     EXPECT_EQ(element(d[0], "lblSeqn").value("text"), "2");
     EXPECT_EQ(db.scalar("select ALERT_ID || '|' || ALERT_TYPE || '|' || ENABLED from "
                         "dbo.tkiv_AlertDefinitions where SEQN = 2"),
@@ -106,8 +112,8 @@ TEST_F(EditorHost, ScriptTypesChoosesClicksCellsAndDumpsTheGrid) {
 }
 
 TEST_F(EditorHost, ScriptStopsOnFormLinesThatCannotApply) {
-    for (const char* line : {"choose ComType Web", "click grdKIVResults 9 1",
-                             "type cmdSave text", "click txtName 1 1"}) {
+    for (const char* line : {"choose ComType Web", "click grdKIVResults 9 1", "type cmdSave text",
+                             "click txtName 1 1"}) {
         const QString path = dir.filePath("bad.script");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -153,6 +159,10 @@ TEST_F(EditorHost, WindowOpensTheEditorBesideThePanelOnTheSameSession) {
     editorWindow->findChild<QLineEdit*>("txtName")->setText("Saved");
     editorWindow->findChild<QWidget*>("txtCriteria")
         ->setProperty("text", "select 'Saved' as KEYWORD, 'from the editor' as DESCRIPTION");
+    // The type box starts empty, and the panel runs only rules of a known type.
+    auto* type = editorWindow->findChild<QComboBox*>("ComType");
+    ASSERT_TRUE(type);
+    type->setCurrentIndex(type->findText("SQL"));
     QMetaObject::invokeMethod(editorWindow->findChild<QPushButton*>("cmdSave"), "click");
     EXPECT_TRUE(desktop.messageBoxes().empty()) << desktop.messageTexts()[0].toStdString();
 
