@@ -104,15 +104,6 @@ Connection& require(Connection* cn) {
     return *cn;
 }
 
-// Leading and trailing blanks (spaces only; other white space belongs to the value).
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' ')) ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.mid(start, end - start);
-}
-
 QString connectionString(const QString& dataSource, const QString& database, const QString& userId,
                          const QString& password) {
     return QStringLiteral("Provider=MSDASQL") + QStringLiteral(";Application Name=") + kLibrary +
@@ -370,8 +361,7 @@ std::int32_t NumericQuery(const QString& sql) {
 bool Exec_SQL_No_Return(const QString& sql) {
     Procedure proc = procedure("Exec_SQL_No_Return");
     Connection* cn = nullptr;
-    return proc(100, [&] { cn = SharedConnection(true); }) &&
-           proc(110, [&] {
+    return proc(100, [&] { cn = SharedConnection(true); }) && proc(110, [&] {
                Connection& c = require(cn);
                fromClient([&] { c.execute(sql, CommandOptions::Unspecified); });
            });
@@ -391,7 +381,7 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
         rs = fromClient([&] { return c.execute(batch, CommandOptions::Text); });
     });
     proc(120, [&] {
-        if (rs.isOpen() && !rs.eof()) result = trimBlanks(rs.value(0).textOrEmpty());
+        if (rs.isOpen() && !rs.eof()) result = TrimBlanks(rs.value(0).textOrEmpty());
     });
     proc(130, [&] { closeIfOpen(rs); });
     return result;
@@ -419,7 +409,7 @@ QStringList FetchStrings(const QString& sql) {
     });
     if (hasRow) {
         for (int i = 0; i < result.size(); ++i)
-            proc(140, [&] { result[i] = trimBlanks(rs.value(i).toText()); });
+            proc(140, [&] { result[i] = TrimBlanks(rs.value(i).toText()); });
     }
     proc(150, [&] { closeIfOpen(rs); });
     return result;
@@ -590,6 +580,14 @@ QString SqlText(const QString& text) {
 
 void ResetModuleState() {
     t = ModuleState{};
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' ')) ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.mid(start, end - start);
 }
 
 }  // namespace modSubroutines

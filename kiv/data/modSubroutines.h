@@ -29,6 +29,10 @@ KIV_EXPORT QString RemoveRight(const QString& text, const QString& suffix);
 // The authorisation ID of the host user, as CalculateAuthID left it.
 KIV_EXPORT QString sAuthID();
 
+// The text without its leading and trailing spaces; other white space belongs to the value.
+// The helpers trim what they read this way, and so does whatever shows database texts trimmed.
+KIV_EXPORT QString TrimBlanks(const QString& text);
+
 // Query helpers.
 KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
 // Whether the statement ran; a failure has been reported.

@@ -56,15 +56,6 @@ void setUpColumns(GridView& grid) {
     }
 }
 
-// Leading and trailing spaces removed (other white space stays).
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' ')) ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.mid(start, end - start);
-}
-
 // A definition number as the list or the Seqn label holds it; none for anything else, so
 // that no text but a number the database gave ever reaches a statement.
 std::optional<qint64> seqnNumber(const QString& text) {
@@ -226,7 +217,7 @@ void ctlEditKIV::PopulateGrid() {
             grid.setRow(n);
             // A column that holds NULL shows as empty.
             const auto text = [&](int column) {
-                return trimBlanks(rs.value(column).textOrEmpty());
+                return modSubroutines::TrimBlanks(rs.value(column).textOrEmpty());
             };
             const QString description = text(4);
             const Value& enabled = rs.value(3);
