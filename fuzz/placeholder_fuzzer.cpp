@@ -23,16 +23,7 @@ QString literal(QString text) {
 
 std::string filled(const QString& criteria, const QString& id, const QString& user) {
     const QString qId = literal(id), qUser = literal(user);
-    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    const QString filledText = kiv::LiteralFilling::fill(criteria, {{u"{id}", &qId},
-                                                                    {u"{user}", &qUser},
-                                                                    {u"@psId", &qId},
-                                                                    {u"@id", &qId},
-                                                                    {u"@user", &qUser},
-                                                                    {u"@sUserName", &qUser},
-                                                                    {u"@URL", &qUrl},
-                                                                    {u"@sURL", &qUrl},
-                                                                    {u"@psURL", &qUrl}});
+    const QString filledText = kiv::LiteralFilling::fillRule(criteria, qId, qUser);
     return filledText.toStdString();
 }
 

@@ -292,19 +292,9 @@ QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
 }
 
 QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
-    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    // In the order they are tried at each place; no placeholder is a prefix of another there.
     // Each value stays inside its literal whatever surrounds the placeholder (see
     // LiteralFilling), and text put in is never searched again.
-    return LiteralFilling::fill(criteria, {{u"{id}", &qId},
-                                           {u"{user}", &qUser},
-                                           {u"@psId", &qId},
-                                           {u"@id", &qId},
-                                           {u"@user", &qUser},
-                                           {u"@sUserName", &qUser},
-                                           {u"@URL", &qUrl},
-                                           {u"@sURL", &qUrl},
-                                           {u"@psURL", &qUrl}});
+    return LiteralFilling::fillRule(criteria, qId, qUser);
 }
 
 void AlertRun::ClearAlertDetails(int slot) {

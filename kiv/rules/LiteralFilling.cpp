@@ -167,4 +167,18 @@ QString LiteralFilling::fill(QStringView text, const std::vector<Placeholder>& p
     return out;
 }
 
+QString LiteralFilling::fillRule(QStringView criteria, const QString& qId, const QString& qUser) {
+    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
+    // In the order they are tried at each place; no placeholder is a prefix of another there.
+    return fill(criteria, {{u"{id}", &qId},
+                           {u"{user}", &qUser},
+                           {u"@psId", &qId},
+                           {u"@id", &qId},
+                           {u"@user", &qUser},
+                           {u"@sUserName", &qUser},
+                           {u"@URL", &qUrl},
+                           {u"@sURL", &qUrl},
+                           {u"@psURL", &qUrl}});
+}
+
 }  // namespace kiv

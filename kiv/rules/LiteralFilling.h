@@ -32,6 +32,10 @@ class KIV_EXPORT LiteralFilling {
     // first placeholder of the list that matches there is taken, and text put in is never
     // searched again.
     static QString fill(QStringView text, const std::vector<Placeholder>& placeholders);
+
+    // A rule's criteria with its placeholders filled: the record ID and the user, already
+    // written as string literals, and the desktop's URL.
+    static QString fillRule(QStringView criteria, const QString& qId, const QString& qUser);
 };
 
 }  // namespace kiv
