@@ -11,8 +11,8 @@ class KIV_EXPORT IconLibrary {
   public:
     // Number of pictures: 679.
     static int count();
-    // Picture `number`, ready for a picture box; a null pixmap for 0, negative numbers and
-    // numbers above count().
+    // Picture `number`, ready for a picture box at the application's device pixel ratio; a
+    // null pixmap for 0, negative numbers and numbers above count().
     static QPixmap picture(int number);
     // The same for a device pixel ratio: 32 by 32 device-independent pixels, from the 64-pixel
     // drawing for a ratio above 1.

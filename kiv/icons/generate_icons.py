@@ -520,7 +520,7 @@ def main():
             f.write(pngio.write_rgba(SIZE, SIZE, rgba))
         hi_name = "%04d@2x.png" % n
         with open(os.path.join(png_dir, hi_name), "wb") as f:
-            # Packed as tightly as the standard library allows. The 32-pixel files keep the
+            # Packed by trying a few lossless layouts and filters. The 32-pixel files keep the
             # plain encoding they were first committed with, so that regenerating them with
             # the same packages leaves them byte for byte as they are.
             hi = pngio.normalise(sources.rgba_hi(ref))
