@@ -22,8 +22,12 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     ObjectState state() const override;
     RowSet execute(const QString& sql,
                    CommandOptions options = CommandOptions::Unspecified) override;
+    std::vector<StatementResult> executeAll(const QString& sql) override;
 
   private:
+    // Runs an engine call with the checks and error scrubbing every execution has.
+    template <typename Run>
+    auto run(Run&& body) -> decltype(body());
     [[noreturn]] void rethrowScrubbed(const RuntimeError& error);
 
     std::unique_ptr<Engine> engine_;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "../RuntimeError.h"
+#include "SqlScript.h"
 #include "TsqlTokenizer.h"
 
 namespace plat::db {
@@ -257,6 +258,8 @@ struct EmbeddedEngine::Batch {
     std::vector<DriverMessage>& messages;
     std::optional<RowSet> result;
     int nesting = 0;
+    // When set, every statement's outcome goes here instead (executeAll).
+    std::vector<StatementResult>* all = nullptr;
 
     [[noreturn]] void fail(long native, const QString& text) {
         messages.push_back({native, text, native, {}});
@@ -300,26 +303,8 @@ struct EmbeddedEngine::Batch {
     void runText(std::string text, const Scope& scope) {
         Source src{std::move(text), {}};
         src.toks = T::tokenize(src.text);
-        const size_t n = src.toks.size();
-        size_t start = 0;
-        for (size_t k = 0; k < n; ++k) {
-            if (isGoLine(src, k)) {
-                runUnits(src, start, k, scope);
-                start = k + 1;
-            }
-        }
-        runUnits(src, start, n, scope);
-    }
-
-    static bool lineBreakBetween(const Source& s, size_t from, size_t to) {
-        return s.text.find('\n', from) < to;
-    }
-    static bool isGoLine(const Source& s, size_t k) {
-        if (!T::isWord(s.text, s.toks[k], "go")) return false;
-        const bool before = k == 0 || lineBreakBetween(s, s.toks[k - 1].end, s.toks[k].begin);
-        const bool after =
-            k + 1 == s.toks.size() || lineBreakBetween(s, s.toks[k].end, s.toks[k + 1].begin);
-        return before && after;
+        for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks))
+            for (int i = 0; i < r.repeat; ++i) runUnits(src, r.firstToken, r.endToken, scope);
     }
 
     void runUnits(const Source& s, size_t i, size_t e, const Scope& scope) {
@@ -770,6 +755,17 @@ struct EmbeddedEngine::Batch {
         return out;
     }
 
+    // Whether a statement is one whose count of changed rows SQLite reports (an insert, update
+    // or delete, also behind a common table expression); other writes leave the count alone.
+    static bool changesRows(const char* sql) {
+        const std::string_view text = sql ? sql : "";
+        const std::vector<TsqlToken> toks = T::tokenize(text);
+        if (toks.empty()) return false;
+        for (const char* word : {"insert", "update", "delete", "replace", "with"})
+            if (T::isWord(text, toks.front(), word)) return true;
+        return false;
+    }
+
     void runSql(const std::string& sql, const Scope& scope) {
         sqlite3* db = engine.db_;
         const char* p = sql.c_str();
@@ -789,7 +785,7 @@ struct EmbeddedEngine::Batch {
             // Counted after the first step: a kept statement is prepared again there when the
             // schema changed, and its columns may have changed with it.
             const int columns = sqlite3_column_count(st);
-            const bool capture = columns > 0 && !result;
+            const bool capture = columns > 0 && (!result || all);
             for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
                 if (!capture) continue;
                 std::vector<Value> row;
@@ -817,7 +813,12 @@ struct EmbeddedEngine::Batch {
                 names.reserve(columns);
                 for (int c = 0; c < columns; ++c)
                     names << QString::fromUtf8(sqlite3_column_name(st, c));
-                result.emplace(std::move(names), std::move(rows));
+                if (all)
+                    all->push_back({RowSet(std::move(names), std::move(rows)), -1});
+                else
+                    result.emplace(std::move(names), std::move(rows));
+            } else if (all && writes && changesRows(sqlite3_sql(st))) {
+                all->push_back({RowSet(), sqlite3_changes64(db)});
             }
         }
     }
@@ -1001,11 +1002,12 @@ struct EmbeddedEngine::Batch {
         for (const auto& a : attributes)
             if (!wanted || *wanted == a.id)
                 rows.push_back({Value(a.id), Value(QString::fromLatin1(a.name)), Value(a.value)});
-        if (!result)
-            result.emplace(
-                QStringList{QStringLiteral("attribute_id"), QStringLiteral("attribute_name"),
-                            QStringLiteral("attribute_value")},
-                std::move(rows));
+        QStringList names{QStringLiteral("attribute_id"), QStringLiteral("attribute_name"),
+                          QStringLiteral("attribute_value")};
+        if (all)
+            all->push_back({RowSet(std::move(names), std::move(rows)), -1});
+        else if (!result)
+            result.emplace(std::move(names), std::move(rows));
     }
 };
 
@@ -1117,6 +1119,19 @@ void EmbeddedEngine::close() {
 
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
     Batch batch{*this, messages, std::nullopt, 0};
+    run(batch, sql);
+    return batch.result ? std::move(*batch.result) : RowSet();
+}
+
+std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
+                                                        std::vector<DriverMessage>& messages) {
+    std::vector<StatementResult> results;
+    Batch batch{*this, messages, std::nullopt, 0, &results};
+    run(batch, sql);
+    return results;
+}
+
+void EmbeddedEngine::run(Batch& batch, const QString& sql) {
     std::chrono::steady_clock::time_point deadline;
     if (commandTimeout_ > 0) {
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(commandTimeout_);
@@ -1130,7 +1145,6 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
         }
     } clear{db_, commandTimeout_ > 0};
     batch.runText(sql.toStdString(), Scope{});
-    return batch.result ? std::move(*batch.result) : RowSet();
 }
 
 }  // namespace plat::db

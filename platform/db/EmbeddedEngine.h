@@ -56,12 +56,15 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void close() override;
     bool isOpen() const override { return db_ != nullptr; }
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    std::vector<StatementResult> executeAll(const QString& sql,
+                                            std::vector<DriverMessage>& messages) override;
 
     long long spid() const { return spid_; }
 
   private:
     struct Batch;           // runs one batch
     struct StatementCache;  // prepared statements kept for reuse
+    void run(Batch& batch, const QString& sql);
     std::unique_ptr<StatementCache> statements_;
     sqlite3* db_ = nullptr;
     long long spid_ = 0;

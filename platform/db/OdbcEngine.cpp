@@ -130,7 +130,8 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
     h_->dead = false;
     h_->commandTimeout = commandTimeout;
     auto fail = [&](const QString& fallback) {
-        const QString text = messages.empty() ? fallback : messages.front().description;
+        const QString text =
+            messages.empty() ? fallback : reasonsFirst(messages).front().description;
         h_->release();
         throw RuntimeError(kConnectError, text);
     };
@@ -184,6 +185,18 @@ bool OdbcEngine::isOpen() const {
 }
 
 RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
+    return run(sql, messages, nullptr);
+}
+
+std::vector<StatementResult> OdbcEngine::executeAll(const QString& sql,
+                                                    std::vector<DriverMessage>& messages) {
+    std::vector<StatementResult> results;
+    run(sql, messages, &results);
+    return results;
+}
+
+RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
+                       std::vector<StatementResult>* all) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
         collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
@@ -221,7 +234,7 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
     for (;;) {
         SQLSMALLINT columns = 0;
         check(SQLNumResultCols(stmt, &columns));
-        if (columns > 0 && !result) {
+        if (columns > 0 && (!result || all)) {
             QStringList names;
             std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
             std::vector<SQLSMALLINT> scales(static_cast<size_t>(columns));
@@ -306,9 +319,16 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
                 }
                 rows.push_back(std::move(row));
             }
-            result.emplace(std::move(names), std::move(rows));
+            if (all)
+                all->push_back({RowSet(std::move(names), std::move(rows)), -1});
+            else
+                result.emplace(std::move(names), std::move(rows));
+        } else if (all && columns == 0) {
+            SQLLEN count = -1;
+            if (succeeded(SQLRowCount(stmt, &count)) && count >= 0)
+                all->push_back({RowSet(), static_cast<long long>(count)});
         }
-        // Later statements of the batch run too; their results are passed over.
+        // Later statements of the batch run too; execute passes over their results.
         const SQLRETURN more = SQLMoreResults(stmt);
         if (more == SQL_NO_DATA) break;
         check(more);

@@ -23,8 +23,13 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     void close() override;
     bool isOpen() const override;
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    std::vector<StatementResult> executeAll(const QString& sql,
+                                            std::vector<DriverMessage>& messages) override;
 
   private:
+    // Runs a batch: every outcome into `all` when given, else the first result with columns.
+    RowSet run(const QString& sql, std::vector<DriverMessage>& messages,
+               std::vector<StatementResult>* all);
     struct Handles;
     Handles* h_;
 };

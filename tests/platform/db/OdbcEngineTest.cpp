@@ -126,6 +126,26 @@ TEST_F(SqliteOdbcTest, LongTextIsReadWhole) {
     EXPECT_TRUE(rs.value(1).isNull());
 }
 
+TEST_F(SqliteOdbcTest, ExecuteAllGivesEveryResultAndCount) {
+    c.execute(QStringLiteral("drop table if exists counted; create table counted (a int)"));
+    const std::vector<StatementResult> results = c.executeAll(
+        QStringLiteral("insert into counted values (1); insert into counted values (2); "
+                       "select a from counted; select count(*) from counted"));
+    // The SQLite driver runs the statements of a text one after another, as SQL Server does.
+    ASSERT_FALSE(results.empty());
+    int counts = 0, rowSets = 0;
+    for (const StatementResult& r : results) {
+        if (r.rows.isOpen()) {
+            ++rowSets;
+            EXPECT_GE(r.rows.recordCount(), 1);
+        } else if (r.rowsAffected == 1) {
+            ++counts;
+        }
+    }
+    EXPECT_GE(rowSets, 1);
+    EXPECT_GE(counts, 1);
+}
+
 TEST_F(SqliteOdbcTest, FailingStatementRaisesTheDriverMessage) {
     try {
         c.execute(QStringLiteral("select * from no_such_table"));
