@@ -36,6 +36,19 @@ QClipboard& requireClipboard() {
     return *clipboard;
 }
 
+// The window a box or menu belongs to, so that it is centred on it and stays in front of it:
+// the active window; else the window of the widget with the keyboard focus; else the first
+// visible top-level window (the host's, while none is active yet).
+QWidget* ownerWindow() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* focus = QApplication::focusWidget()) return focus->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::Popup) &&
+            w->windowType() != Qt::ToolTip)
+            return w;
+    return nullptr;
+}
+
 }  // namespace
 
 QtDesktopServices::QtDesktopServices(ShellLauncher launcher) : launcher_(std::move(launcher)) {
@@ -48,7 +61,7 @@ QtDesktopServices::~QtDesktopServices() {
 
 MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& title,
                                         MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWindow());
     box.setWindowTitle(title);
     // Texts come from data (alert descriptions); never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -68,7 +81,7 @@ MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& titl
 }
 
 int QtDesktopServices::popupMenu(const std::vector<MenuEntry>& entries) {
-    QMenu menu(QApplication::activeWindow());
+    QMenu menu(ownerWindow());
     std::vector<QAction*> actions;
     for (const MenuEntry& entry : entries) {
         QAction* action = entry.caption == QLatin1String("-") ? menu.addSeparator()

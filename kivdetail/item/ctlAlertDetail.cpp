@@ -256,6 +256,9 @@ void ctlAlertDetail::buildForm() {
     cmdClip_->setToolTip(
         QStringLiteral("Copy predefined information from this alert to the Windows clipboard"));
 
+    // Until an alert describes them, the buttons read as what they do, not as "!" and "C".
+    cmdAction_->setAccessibleName(QStringLiteral("Action"));
+    cmdClip_->setAccessibleName(QStringLiteral("Copy"));
     for (QPushButton* button : {cmdAction_, cmdClip_}) {
         // Graphical buttons: the background colour is drawn.
         button->setAutoFillBackground(true);
@@ -266,6 +269,7 @@ void ctlAlertDetail::buildForm() {
     picAlert_ = new QLabel(this);
     picAlert_->setObjectName(QStringLiteral("picAlert"));
     picAlert_->setGeometry(20, 4, 32, 32);
+    picAlert_->setAccessibleName(QStringLiteral("Alert icon"));
     picAlert_->setAutoFillBackground(true);
     QPalette picPalette = picAlert_->palette();
     picPalette.setColor(QPalette::Window, systemColour(kWindowBackground));
@@ -390,6 +394,9 @@ void ctlAlertDetail::setKeyword(const QString& value) {
     Procedure proc(procName("Keyword"), Procedure::Style::Silent);
     proc(100, [&] { sKeyword_ = value; });
     proc(110, [&] { lblKeyword_->setText(value); });
+    // Screen readers read the item by its keyword and describe it by its description.
+    setAccessibleName(value);
+    lblKeyword_->setAccessibleName(value);
 }
 
 QString ctlAlertDetail::ToolTipText() const {
@@ -428,6 +435,8 @@ QString ctlAlertDetail::Description() const {
 }
 void ctlAlertDetail::setDescription(const QString& value) {
     sDescription_ = value;
+    setAccessibleDescription(value);
+    lblKeyword_->setAccessibleDescription(value);
 }
 
 std::int16_t ctlAlertDetail::Rank() const {
@@ -470,6 +479,7 @@ void ctlAlertDetail::setClipboardDescription(const QString& value) {
             value.isEmpty() ? QStringLiteral("Clipboard text available") : value;
     });
     proc(110, [&] { cmdClip_->setToolTip(sClipboardDescription_); });
+    cmdClip_->setAccessibleName(QStringLiteral("Copy: ") + sClipboardDescription_);
 }
 
 QString ctlAlertDetail::ActionText() const {
@@ -490,6 +500,7 @@ void ctlAlertDetail::setActionDescription(const QString& value) {
         sActionDescription_ = value.isEmpty() ? QStringLiteral("Action available") : value;
     });
     proc(110, [&] { cmdAction_->setToolTip(sActionDescription_); });
+    cmdAction_->setAccessibleName(QStringLiteral("Action: ") + sActionDescription_);
 }
 
 QString ctlAlertDetail::ActionType() const {

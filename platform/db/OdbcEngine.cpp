@@ -155,10 +155,13 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
                                                     : QString::fromLocal8Bit(configured);
         odbc = QStringLiteral("DRIVER=") + braced(driver) + QStringLiteral(";Server=") +
                braced(dataSource);
-        // FreeTDS speaks the protocol version of the server generation it is told; 7.4 covers
-        // SQL Server 2012 and later. (Its "Timeout" key is the query time-out, not the login one.)
-        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive))
-            odbc += QStringLiteral(";TDS_Version=7.4");
+        // FreeTDS finds the protocol version with the server ("auto") unless the deployment
+        // names one (7.1 for SQL Server 2005, 7.4 for 2012 and later) in KIV_TDS_VERSION.
+        // (Its "Timeout" key is the query time-out, not the login one.)
+        const QByteArray tdsVersion = qgetenv("KIV_TDS_VERSION").trimmed();
+        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) &&
+            !tdsVersion.isEmpty())
+            odbc += QStringLiteral(";TDS_Version=") + braced(QString::fromLatin1(tdsVersion));
     }
     if (!database.isEmpty()) odbc += QStringLiteral(";Database=") + braced(database);
     const QString user = settings.value(QStringLiteral("User ID"));
