@@ -4,9 +4,8 @@ set(CPACK_PACKAGE_NAME norvale)
 set(CPACK_PACKAGE_VENDOR "Norvale")
 set(CPACK_PACKAGE_CONTACT "Norvale maintainers <maintainers@norvale.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Alert panel for association staff, with its host and SQL tool")
-set(CPACK_PACKAGE_DESCRIPTION
-  "The KIV alert panel and KIVDetail alert item as Qt control libraries, the kiv-host\n"
-  "application that hosts them, and the kiv-sql command-line client.")
+set(CPACK_PACKAGE_DESCRIPTION "The KIV alert panel and KIVDetail alert item as Qt control \
+libraries, the kiv-host application that hosts them, and the kiv-sql command-line client.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KIV_PRODUCT_URL})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
