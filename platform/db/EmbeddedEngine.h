@@ -19,7 +19,8 @@
 //   - `set nocount on` and other `set <option> on|off` are accepted and ignored; `print 'text'`
 //     leaves an informational driver message (number 0);
 //   - views and triggers are stored without `dbo.`, so SQLite's own tools can read the file;
-//   - a line holding only `go` ends a batch, as in the command-line tool's scripts.
+//   - a line holding only `go` ends a batch and `go N` runs it N times, as in the command-line
+//     tool's scripts (SqlScript finds these lines, never inside a literal or comment).
 //   A statement may go without ";" before `if`, `exec`, `else` and `end`, and a
 //   `select @@identity` may follow `insert ... values (...)` directly.
 //
@@ -39,9 +40,12 @@
 #include "../PlatformExport.h"
 #include "Engine.h"
 
-struct sqlite3;
-
 namespace plat::db {
+
+namespace embedded {
+struct Session;
+class BatchRunner;
+}  // namespace embedded
 
 class PLATFORM_EXPORT EmbeddedEngine : public Engine {
   public:
@@ -54,22 +58,18 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
               std::vector<DriverMessage>& messages) override;
     void close() override;
-    bool isOpen() const override { return db_ != nullptr; }
+    bool isOpen() const override { return session_ != nullptr; }
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
 
-    long long spid() const { return spid_; }
+    long long spid() const;
 
   private:
-    struct Batch;           // runs one batch
-    struct StatementCache;  // prepared statements kept for reuse
-    void run(Batch& batch, const QString& sql);
-    std::unique_ptr<StatementCache> statements_;
-    sqlite3* db_ = nullptr;
-    long long spid_ = 0;
-    long long identity_ = 0;  // 0: none yet
-    long long rowcount_ = 0;
+    // Runs `sql` with the command time-out; a failing statement raises its RuntimeError.
+    void run(embedded::BatchRunner& batch, const QString& sql,
+             std::vector<DriverMessage>& messages);
+    std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
 };
 

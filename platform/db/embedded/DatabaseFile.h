@@ -1,0 +1,26 @@
+#pragma once
+// The database file and this connection's place in it: opening with the settings every
+// connection shares, the engine's own tables, the session row that gives @@spid, and the
+// per-connection catalog views.
+#include <QByteArray>
+#include <QString>
+
+#include "SqliteHandles.h"
+
+namespace plat::db::embedded {
+
+// Opens the file (WAL, the file's schema named "dbo"); on failure returns null and the text.
+DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error);
+
+// Makes a new file with the engine's tables; raises a RuntimeError when the file exists or
+// cannot be written.
+void createFile(const QString& path);
+
+// Adds the engine's tables when missing, writes this connection's session row and creates the
+// catalog views. Returns the session number, or 0 with the text on failure.
+long long startSession(sqlite3* db, QString* error);
+
+// Removes the session row of `spid`.
+void endSession(sqlite3* db, long long spid);
+
+}  // namespace plat::db::embedded

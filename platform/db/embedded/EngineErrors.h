@@ -1,0 +1,17 @@
+#pragma once
+// The numbers the provider gives failures, and the failure a statement raises inside the engine.
+#include <QString>
+
+namespace plat::db::embedded {
+
+constexpr long kStatementError = -2147217900;  // 0x80040E14: a failed statement
+constexpr long kConnectError = -2147467259;    // 0x80004005: a failed connection
+
+// A statement failed with the engine's or SQLite's number and text. execute() turns it into the
+// driver message and the RuntimeError the client sees.
+struct StatementFailure {
+    long native;
+    QString text;
+};
+
+}  // namespace plat::db::embedded
