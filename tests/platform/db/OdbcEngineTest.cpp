@@ -126,26 +126,6 @@ TEST_F(SqliteOdbcTest, LongTextIsReadWhole) {
     EXPECT_TRUE(rs.value(1).isNull());
 }
 
-TEST_F(SqliteOdbcTest, ExecuteAllGivesEveryResultAndCount) {
-    c.execute(QStringLiteral("drop table if exists counted; create table counted (a int)"));
-    const std::vector<StatementResult> results = c.executeAll(
-        QStringLiteral("insert into counted values (1); insert into counted values (2); "
-                       "select a from counted; select count(*) from counted"));
-    // The SQLite driver runs the statements of a text one after another, as SQL Server does.
-    ASSERT_FALSE(results.empty());
-    int counts = 0, rowSets = 0;
-    for (const StatementResult& r : results) {
-        if (r.rows.isOpen()) {
-            ++rowSets;
-            EXPECT_GE(r.rows.recordCount(), 1);
-        } else if (r.rowsAffected == 1) {
-            ++counts;
-        }
-    }
-    EXPECT_GE(rowSets, 1);
-    EXPECT_GE(counts, 1);
-}
-
 TEST_F(SqliteOdbcTest, FailingStatementRaisesTheDriverMessage) {
     try {
         c.execute(QStringLiteral("select * from no_such_table"));
@@ -318,6 +298,26 @@ TEST_F(PostgresOdbcTest, FirstResultWithColumnsFollowsRowCounts) {
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.value(0).toInt32(), 10);
     EXPECT_FALSE(c.execute(QStringLiteral("insert into t values (3)")).isOpen());
+}
+
+TEST_F(PostgresOdbcTest, ExecuteAllGivesEveryResultAndCount) {
+    const std::vector<StatementResult> results = c.executeAll(
+        QStringLiteral("create temp table u (a int); insert into u values (1), (2), (3); "
+                       "select a from u where a < 3; update u set a = 0 where a > 1; "
+                       "select count(*) from u"));
+    std::vector<long long> counts;
+    std::vector<long> rowSets;
+    for (const StatementResult& r : results) {
+        if (r.rows.isOpen())
+            rowSets.push_back(r.rows.recordCount());
+        else if (r.rowsAffected >= 0)
+            counts.push_back(r.rowsAffected);
+    }
+    EXPECT_EQ(rowSets, (std::vector<long>{2, 1}));
+    // The driver may give the create a count of 0; the insert and update counts follow it.
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_EQ(counts[counts.size() - 2], 3);
+    EXPECT_EQ(counts.back(), 2);
 }
 
 TEST_F(PostgresOdbcTest, InformationalMessagesReachTheList) {

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     QString out;
     QString err;
 };
 
-Run kivSql(const QStringList& args, const QByteArray& input = {}) {
+ProgramRun kivSql(const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
     p.setProgram(QStringLiteral(KIV_SQL_PATH));
     p.setArguments(args);
@@ -67,12 +67,12 @@ TEST_F(KivSqlProgram, PrintsEveryResultAndCountThroughFileAndQuery) {
         "k\tv\n"
         "1\tfirst\\ngo\\nstill the first\n"
         "2\tfirst\\ngo\\nstill the first\n");
-    const Run viaFile = kivSql({"-S", db, "-i", writeFile("s.sql", kScript)});
+    const ProgramRun viaFile = kivSql({"-S", db, "-i", writeFile("s.sql", kScript)});
     EXPECT_EQ(viaFile.status, 0) << viaFile.err.toStdString();
     EXPECT_EQ(viaFile.out, expected);
 
     plat::db::EmbeddedEngine::createDatabase(dir.filePath(QStringLiteral("q.db")));
-    const Run viaQuery =
+    const ProgramRun viaQuery =
         kivSql({"-S", dir.filePath(QStringLiteral("q.db")), "-Q", QString::fromUtf8(kScript)});
     EXPECT_EQ(viaQuery.status, 0) << viaQuery.err.toStdString();
     EXPECT_EQ(viaQuery.out, expected);
@@ -80,9 +80,9 @@ TEST_F(KivSqlProgram, PrintsEveryResultAndCountThroughFileAndQuery) {
 
 TEST_F(KivSqlProgram, CsvOutputFileAndQuietCounts) {
     const QString out = dir.filePath(QStringLiteral("out.csv"));
-    const Run r = kivSql({"-S", db, "--csv", "-o", out, "--quiet"},
-                         "create table t (v text); insert into t values ('a,\"b\"'), "
-                         "('tab\there\nnext'), (null); select v from t\n");
+    const ProgramRun r = kivSql({"-S", db, "--csv", "-o", out, "--quiet"},
+                                "create table t (v text); insert into t values ('a,\"b\"'), "
+                                "('tab\there\nnext'), (null); select v from t\n");
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     QFile f(out);
@@ -91,29 +91,29 @@ TEST_F(KivSqlProgram, CsvOutputFileAndQuietCounts) {
 }
 
 TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
-    const Run help = kivSql({"--help"});
+    const ProgramRun help = kivSql({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: kiv-sql")));
     EXPECT_TRUE(help.err.isEmpty());
 
-    const Run unknown = kivSql({"-S", db, "-Z"});
+    const ProgramRun unknown = kivSql({"-S", db, "-Z"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown option -Z")));
 
-    const Run noQuery = kivSql({"-S", db, "-Q"});
+    const ProgramRun noQuery = kivSql({"-S", db, "-Q"});
     EXPECT_EQ(noQuery.status, 2);
     EXPECT_TRUE(noQuery.err.contains(QStringLiteral("-Q needs a value")));
 
     // A failing batch stops the run: what ran before it stays printed, nothing after it runs.
-    const Run failed = kivSql({"-S", db, "-Q",
-                               "select 1 as a\ngo\nselect * from nowhere\ngo\n"
-                               "select 2 as b"});
+    const ProgramRun failed = kivSql({"-S", db, "-Q",
+                                      "select 1 as a\ngo\nselect * from nowhere\ngo\n"
+                                      "select 2 as b"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, QStringLiteral("a\n1\n"));
     EXPECT_EQ(failed.err, QStringLiteral("Msg 1: no such table: nowhere\n"));
 
-    const Run missing = kivSql({"-S", db, "-i", dir.filePath(QStringLiteral("none.sql"))});
+    const ProgramRun missing = kivSql({"-S", db, "-i", dir.filePath(QStringLiteral("none.sql"))});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Msg 2: Cannot read")));
 }
@@ -123,7 +123,7 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
 TEST(KivSqlOdbc, FailedConnectionShowsEveryRecordTheDriversReasonFirst) {
     if (!QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so")))
         GTEST_SKIP() << "FreeTDS ODBC driver not installed";
-    const Run r = kivSql({"-S", "kiv-no-such-host.invalid", "-Q", "select 1"});
+    const ProgramRun r = kivSql({"-S", "kiv-no-such-host.invalid", "-Q", "select 1"});
     EXPECT_EQ(r.status, 1);
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2) << r.err.toStdString();
