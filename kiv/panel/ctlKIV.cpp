@@ -9,6 +9,7 @@
 
 #include "kiv/data/modSubroutines.h"
 #include "kiv/icons/IconLibrary.h"
+#include "kiv/panel/AlertPage.h"
 #include "kiv/panel/IconPictureBox.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kivdetail/item/ctlAlertDetail.h"
@@ -78,66 +79,6 @@ double leadingNumber(const QString& text) {
     return ok ? d : 0;
 }
 
-bool isRunnableType(const QString& type) {
-    return type == QLatin1String("SQL") || type == QLatin1String("SQLSilent");
-}
-
-bool wantsAutomation(const AlertOutput& a) {
-    return a.bAutoAction || a.bAutoClipboard || a.bAutoPopup || a.bPlaySound;
-}
-
-// The alert columns a rule's row may carry, in the order an output-table row is read, each
-// with the conversion into its field. Direct rows feed the same setters with their text.
-struct AlertColumn {
-    QLatin1String name;
-    void (*assign)(AlertOutput&, const Value&);
-};
-constexpr AlertColumn kAlertColumns[] = {
-    {QLatin1String("EVENT_TYPE"),
-     [](AlertOutput& a, const Value& v) { a.sEventType = v.toText(); }},
-    {QLatin1String("KEY_VALUE"), [](AlertOutput& a, const Value& v) { a.sKeyValue = v.toText(); }},
-    {QLatin1String("RANK"), [](AlertOutput& a, const Value& v) { a.iRank = v.toInt16(); }},
-    {QLatin1String("ICON"), [](AlertOutput& a, const Value& v) { a.iIcon = v.toInt16(); }},
-    {QLatin1String("KEYWORD"), [](AlertOutput& a, const Value& v) { a.sKeyword = v.toText(); }},
-    {QLatin1String("DESCRIPTION"),
-     [](AlertOutput& a, const Value& v) { a.sDescription = v.toText(); }},
-    {QLatin1String("TOOLTIP_TEXT"),
-     [](AlertOutput& a, const Value& v) { a.sTooltipText = v.toText(); }},
-    {QLatin1String("TITLE_TEXT"),
-     [](AlertOutput& a, const Value& v) { a.sTitleText = v.toText(); }},
-    // The one column whose NULL is an empty text rather than a failure.
-    {QLatin1String("CLIPBOARD_TEXT"),
-     [](AlertOutput& a, const Value& v) { a.sClipboardText = v.textOrEmpty(); }},
-    {QLatin1String("CLIPBOARD_DESCRIPTION"),
-     [](AlertOutput& a, const Value& v) { a.sClipboardDescription = v.toText(); }},
-    {QLatin1String("ACTION_TEXT"),
-     [](AlertOutput& a, const Value& v) { a.sActionText = v.toText(); }},
-    {QLatin1String("ACTION_DESCRIPTION"),
-     [](AlertOutput& a, const Value& v) { a.sActionDescription = v.toText(); }},
-    {QLatin1String("ACTION_TYPE"),
-     [](AlertOutput& a, const Value& v) { a.sActionType = v.toText(); }},
-    {QLatin1String("LOG_TEXT"), [](AlertOutput& a, const Value& v) { a.sLogText = v.toText(); }},
-    {QLatin1String("PLAY_SOUND"),
-     [](AlertOutput& a, const Value& v) { a.bPlaySound = v.toBool(); }},
-    {QLatin1String("AUTO_POPUP"),
-     [](AlertOutput& a, const Value& v) { a.bAutoPopup = v.toBool(); }},
-    {QLatin1String("AUTO_CLIPBOARD"),
-     [](AlertOutput& a, const Value& v) { a.bAutoClipboard = v.toBool(); }},
-    {QLatin1String("AUTO_ACTION"),
-     [](AlertOutput& a, const Value& v) { a.bAutoAction = v.toBool(); }},
-};
-
-// Sets the field of `slot` named by an upper-case column name from the text of a direct row;
-// other columns are ignored.
-void assignFromText(AlertOutput& slot, const QString& name, const QString& text) {
-    for (const AlertColumn& column : kAlertColumns) {
-        if (name == column.name) {
-            column.assign(slot, Value(text));
-            return;
-        }
-    }
-}
-
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
     static const auto table = [] {
         plat::DispatchTable<ctlKIV> t;
@@ -173,7 +114,22 @@ const plat::DispatchTable<ctlKIV>& dispatchTable() {
 // ---------------------------------------------------------------------------------------------
 // Creation, form and host protocol
 
-ctlKIV::ctlKIV(QWidget* parent) : plat::XtenderControl(parent) {
+// The runner's reports: message boxes, and a reset slot hides the icon box of its place.
+class ctlKIV::Reports : public MessageBoxReports {
+  public:
+    explicit Reports(ctlKIV& panel) : panel_(panel) {}
+    void slotCleared(int slot) override {
+        if (slot >= 0 && slot < kShown) panel_.picAlertIcon_[slot]->setVisible(false);
+    }
+
+  private:
+    ctlKIV& panel_;
+};
+
+ctlKIV::ctlKIV(QWidget* parent)
+    : plat::XtenderControl(parent),
+      reports_(std::make_unique<Reports>(*this)),
+      run_(std::make_unique<AlertRun>(queries_, *reports_)) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
     proc(100, [&] { buildForm(); });
     // Key preview: the panel sees keys before its elements do.
@@ -496,36 +452,32 @@ bool ctlKIV::ShowPage(unsigned generation) {
     UpDownControl* ud = udScrollAlerts_;
     int first = 0;
     int last = 0;
+    const int count = run_->alertCount();
     proc(150, [&] { ud->setMin(1); });
     proc(160, [&] {
-        if (iAlertCount_ - 4 < ud->Value()) {
+        if (page::startsOver(count, ud->Value())) {
             ud->setValue(1);
             iFirstShown_ = 1;
         }
     });
     proc(170, [&] { first = ud->Value(); });
-    if (iAlertCount_ > kShown) {
-        proc(180, [&] { ud->setMax(iAlertCount_ - 4); });
+    if (page::scrolls(count)) {
+        proc(180, [&] { ud->setMax(page::scrollMax(count)); });
         proc(190, [&] { ud->setEnabled(true); });
-        proc(200, [&] {
-            lblMore_->setText(
-                QStringLiteral("%1-%2 (%3)").arg(first).arg(first + 4).arg(iAlertCount_));
-        });
-        proc(210, [&] { last = first + 4; });
+        proc(200, [&] { lblMore_->setText(page::moreText(first, count)); });
+        proc(210, [&] { last = page::lastShown(first, count); });
     } else {
-        proc(220, [&] { ud->setMax(1); });
+        proc(220, [&] { ud->setMax(page::scrollMax(count)); });
         proc(230, [&] { ud->setEnabled(false); });
-        proc(240, [&] {
-            lblMore_->setText(QStringLiteral("%1-%2").arg(ud->Value()).arg(iAlertCount_));
-        });
-        proc(250, [&] { last = iAlertCount_; });
+        proc(240, [&] { lblMore_->setText(page::moreText(ud->Value(), count)); });
+        proc(250, [&] { last = page::lastShown(first, count); });
     }
 
     int place = 0;
     while (place <= 4 && first <= last) {
         int icon = 0;
         proc(260, [&] {
-            const AlertOutput record = aoAlerts_.at(static_cast<size_t>(first - 1));
+            const AlertOutput record = run_->alert(first - 1);
             icon = record.iIcon;
             detDetail_[place]->SetAll(record);
             detDetail_[place]->setVisible(true);
@@ -560,235 +512,27 @@ void ctlKIV::RefreshItems(const QString& id) {
 }
 
 std::vector<AlertRule> ctlKIV::ReadAlertRules() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.ReadAlertRules"));
-    std::vector<AlertRule> rules;
-    plat::db::RowSet rs;
-    proc(100, [&] {
-        rs = modSubroutines::FetchRS(QStringLiteral(
-            "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
-            "where ENABLED = 1 and RuleGroup = ''"));
-    });
-    // A failed query has been reported; its closed row set holds no rules.
-    if (!rs.isOpen()) return rules;
-    long count = 0;
-    proc(110, [&] { count = rs.recordCount(); });
-    if (count < 1) return rules;
-    rules.resize(static_cast<size_t>(count) + 1);
-    // Columns found once; a missing one fails by name on every row, as a lookup by name does.
-    const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
-    const int criteriaAt = rs.indexOf(QStringLiteral("CRITERIA"));
-    const int descriptionAt = rs.indexOf(QStringLiteral("DESCRIPTION"));
-    const int typeAt = rs.indexOf(QStringLiteral("ALERT_TYPE"));
-    auto column = [&rs](int at, const char* name) -> const Value& {
-        return at >= 0 ? rs.value(at) : rs.value(QLatin1String(name));
-    };
-    size_t pos = 0;
-    while (pos < rules.size() && !rs.eof()) {
-        AlertRule& rule = rules[pos];
-        bool empty = true;
-        proc(120, [&] { empty = column(seqnAt, "SEQN").textOrEmpty().isEmpty(); });
-        if (!empty) {
-            proc(130, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
-            proc(140, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });
-            proc(150, [&] { rule.sDescription = column(descriptionAt, "DESCRIPTION").toText(); });
-            proc(160, [&] { rule.sAlertType = column(typeAt, "ALERT_TYPE").toText(); });
-        }
-        ++pos;
-        if (!proc(170, [&] { rs.moveNext(); })) break;
-    }
-    rs.close();
-    return rules;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rule execution
-
-QString ctlKIV::FillPlaceholders(const QString& criteria, const QString& id,
-                                 const QString& authId) {
-    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
-}
-
-QString ctlKIV::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
-    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    // In the order they are replaced; no placeholder is a prefix of another at the same place.
-    const std::pair<QLatin1String, const QString*> placeholders[] = {
-        {QLatin1String("{id}"), &qId},    {QLatin1String("{user}"), &qUser},
-        {QLatin1String("@psId"), &qId},   {QLatin1String("@id"), &qId},
-        {QLatin1String("@user"), &qUser}, {QLatin1String("@sUserName"), &qUser},
-        {QLatin1String("@URL"), &qUrl},   {QLatin1String("@sURL"), &qUrl},
-        {QLatin1String("@psURL"), &qUrl},
-    };
-    // One pass over the criteria: text put in is never searched again, so a record ID or user
-    // that itself holds a placeholder cannot break out of its string literal.
-    const QStringView text(criteria);
-    QString out;
-    out.reserve(criteria.size() + 32);
-    qsizetype copied = 0;  // text before this position is already in `out`
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('{') && c != QLatin1Char('@')) {
-            ++i;
-            continue;
-        }
-        const QStringView rest = text.mid(i);
-        qsizetype matched = 0;
-        for (const auto& [name, value] : placeholders) {
-            if (rest.startsWith(name, Qt::CaseInsensitive)) {
-                out += text.mid(copied, i - copied);
-                out += *value;
-                matched = name.size();
-                break;
-            }
-        }
-        i += matched ? matched : 1;
-        if (matched) copied = i;
-    }
-    out += text.mid(copied);
-    return out;
-}
-
-void ctlKIV::ClearAlertDetails(int slot) {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.ClearAlertDetails"));
-    proc(100, [&] { aoAlerts_.at(static_cast<size_t>(slot)) = AlertOutput{}; });
-    proc(110, [&] {
-        if (slot >= 0 && slot < kShown) picAlertIcon_[slot]->setVisible(false);
-    });
-}
-
-void ctlKIV::DefaultTooltip(AlertOutput& slot) {
-    if (!slot.sTooltipText.isEmpty()) return;
-    const qsizetype p = slot.sDescription.indexOf(QChar(13)) + 1;
-    if (p > 1)
-        slot.sTooltipText = slot.sDescription.left(p - 1) + QStringLiteral(" (more)");
-    else
-        slot.sTooltipText = slot.sDescription;
-}
-
-void ctlKIV::AcceptSlot(bool& warned) {
-    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    if (slot.sEventType.isEmpty() || slot.sKeyValue.isEmpty() || slot.sKeyword.isEmpty() ||
-        slot.sDescription.isEmpty()) {
-        ClearAlertDetails(iAlertCount_);
-        return;
-    }
-    ++iAlertCount_;
-    // Every slot is taken: later rows are dropped, and the user is told once per run.
-    if (iAlertCount_ > 100 && !warned) {
-        warned = true;
-        plat::showMessage(
-            kLibrary,
-            QStringLiteral(
-                "Critical error!  Exceeded maximum number of alert outputs for this record!"),
-            plat::MsgButtons::OK, plat::MsgIcon::Exclamation,
-            QStringLiteral("Maximum alerts exceeded"));
-    }
-}
-
-void ctlKIV::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
-                           int columns) {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
-    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    proc(190, [&] { slot.lSeqn = rule.lSeqn; });
-    proc(200, [&] { slot.sEventType = QStringLiteral("ID"); });
-    proc(210, [&] { slot.sKeyValue = id; });
-    for (int c = 0; c < columns; ++c) {
-        QString text;
-        QString name;
-        // A value that is not text (NULL) is reported and leaves its field as it was.
-        const bool read = proc(220, [&] { text = rs.value(c).toText(); });
-        proc(230, [&] { name = rs.fieldName(c).toUpper(); });
-        if (read) proc(240, [&] { assignFromText(slot, name, text); });
-    }
-    proc(250, [&] { DefaultTooltip(slot); });
-}
-
-void ctlKIV::ReadOutputRow(const plat::db::RowSet& rs, const QString& id) {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
-    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
-    proc(300, [&] { slot.lSeqn = -1; });
-    proc(310, [&] { slot.sEventType = QStringLiteral("ID"); });
-    proc(320, [&] { slot.sKeyValue = id; });
-    int line = 330;
-    for (const AlertColumn& column : kAlertColumns) {
-        proc(line, [&] { column.assign(slot, rs.value(column.name)); });
-        line += 10;
-    }
-    proc(510, [&] { DefaultTooltip(slot); });
+    return run_->ReadAlertRules();
 }
 
 void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id) {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RunAlertRules"));
-    proc(100, [&] {
-        modSubroutines::Exec_SQL_No_Return(
-            QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
-    });
-    proc(110, [&] {
-        for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
-    });
-    proc(120, [&] { iAlertCount_ = 0; });
-    QString qId, qUser;
-    proc(130, [&] { qId = modSubroutines::SqlText(id); });
-    proc(140, [&] { qUser = modSubroutines::SqlText(modSubroutines::sAuthID()); });
+    run_->RunAlertRules(rules, id, modSubroutines::sAuthID());
+}
 
-    bool warned = false;
-    for (const AlertRule& rule : rules) {
-        if (!isRunnableType(rule.sAlertType)) continue;
-        QString sql;
-        proc(150, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
-        plat::db::RowSet rs;
-        proc(160, [&] { rs = modSubroutines::FetchRS(sql); });
-        int columns = 0;
-        proc(170, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
-        if (!rs.isOpen()) continue;
-        bool more = true;
-        proc(180, [&] { more = !rs.eof(); });
-        while (more && iAlertCount_ < kSlots) {
-            ReadDirectRow(rs, rule, id, columns);
-            AcceptSlot(warned);
-            if (!proc(260, [&] { rs.moveNext(); })) break;
-            proc(270, [&] { more = !rs.eof(); });
-        }
-        rs.close();
-    }
-
-    plat::db::RowSet out;
-    proc(280, [&] {
-        out = modSubroutines::FetchRS(
-            QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
-    });
-    if (!out.isOpen()) return;
-    bool more = true;
-    proc(290, [&] { more = !out.eof(); });
-    while (more && iAlertCount_ < kSlots) {
-        ReadOutputRow(out, id);
-        AcceptSlot(warned);
-        if (!proc(520, [&] { out.moveNext(); })) break;
-        proc(530, [&] { more = !out.eof(); });
-    }
-    out.close();
+QString ctlKIV::FillPlaceholders(const QString& criteria, const QString& id,
+                                 const QString& authId) {
+    return AlertRun::FillPlaceholders(criteria, id, authId);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ordering, display and paging
 
 void ctlKIV::SortAlerts() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.SortAlerts"));
-    proc(100, [&] {
-        for (AlertOutput& a : aoAlerts_)
-            if (a.iRank == 0) a.iRank = 32767;
-    });
-    proc(110, [&] {
-        for (int i = 0; i <= 99; ++i)
-            for (int j = i + 1; j <= 100; ++j)
-                if (aoAlerts_[j].iRank < aoAlerts_[i].iRank) std::swap(aoAlerts_[i], aoAlerts_[j]);
-    });
+    run_->SortAlerts();
 }
 
 void ctlKIV::setAlerts(const std::vector<AlertOutput>& alerts) {
-    for (int slot = 0; slot < kSlots; ++slot)
-        aoAlerts_[slot] = slot < static_cast<int>(alerts.size()) ? alerts[slot] : AlertOutput{};
-    iAlertCount_ = std::min(static_cast<int>(alerts.size()), kSlots);
+    run_->setAlerts(alerts);
 }
 
 void ctlKIV::udScrollAlerts_DownClick() {
@@ -852,8 +596,8 @@ void ctlKIV::AlertAutomation() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
     kivdetail::ctlAlertDetail* performer = detDetail_[5];
     for (int slot = 0; slot < kSlots; ++slot) {
-        const AlertOutput record = aoAlerts_[static_cast<size_t>(slot)];
-        if (!wantsAutomation(record)) continue;
+        const AlertOutput record = run_->alert(slot);
+        if (!AlertRun::wantsAutomation(record)) continue;
         proc(100, [&] { performer->SetAll(record); });
         proc(110, [&] { performer->PerformAutomation(); });
     }

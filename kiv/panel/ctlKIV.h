@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kiv/KIVExport.h"
-#include "kiv/panel/AlertRule.h"
+#include "kiv/rules/AlertRule.h"
+#include "kiv/rules/AlertRun.h"
 #include "kivdetail/item/AlertOutput.h"
 #include "platform/XtenderControl.h"
 #include "platform/db/RowSet.h"
@@ -30,8 +32,8 @@ class UpDownControl;
 class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     Q_OBJECT
   public:
-    static constexpr int kSlots = 101;  // alert slots 0 to 100
-    static constexpr int kItems = 6;    // places 0 to 4 shown, place 5 automates
+    static constexpr int kSlots = AlertRun::kSlots;  // alert slots 0 to 100
+    static constexpr int kItems = 6;                 // places 0 to 4 shown, place 5 automates
     static constexpr int kShown = 5;
 
     explicit ctlKIV(QWidget* parent = nullptr);
@@ -55,8 +57,8 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     QStringList propertyNames() const override;
 
     // State, for the host's dump and for tests.
-    int alertCount() const { return iAlertCount_; }
-    const kivdetail::AlertOutput& alert(int slot) const { return aoAlerts_.at(slot); }
+    int alertCount() const { return run_->alertCount(); }
+    const kivdetail::AlertOutput& alert(int slot) const { return run_->alert(slot); }
     int firstShown() const { return iFirstShown_; }
     const QString& lastId() const { return sLastId_; }
     // "4" or "10", as SetVisualMode chose it; empty before.
@@ -79,7 +81,7 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     // The version text of the no-record notice ("KIV Version 2.02.0000").
     static QString versionText();
 
-    // Used by the refresh and exposed for tests.
+    // Used by the refresh and exposed for tests; the rule logic is the runner's.
     std::vector<AlertRule> ReadAlertRules();
     void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id);
     void SortAlerts();
@@ -107,20 +109,15 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     // Returns false when a nested refresh took over the display.
     bool ShowPage(unsigned generation);
     void ShowOverviewText(const QString& id);
-    // FillPlaceholders with the ID and user already written as string literals.
-    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
-    void ClearAlertDetails(int slot);
-    void ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
-                       int columns);
-    void ReadOutputRow(const plat::db::RowSet& rs, const QString& id);
-    void DefaultTooltip(kivdetail::AlertOutput& slot);
-    // Accepts the slot being filled, or clears it for the next row.
-    void AcceptSlot(bool& warned);
     void cmdRefresh_MouseDown(Qt::MouseButton button);
     void lblFixedText_DblClick();
 
-    std::array<kivdetail::AlertOutput, kSlots> aoAlerts_{};
-    int iAlertCount_ = 0;
+    // The rules run through the shared connection's query helpers and report in message
+    // boxes; a reset slot hides the icon box of its place.
+    class Reports;
+    SharedConnectionQueries queries_;
+    std::unique_ptr<Reports> reports_;
+    std::unique_ptr<AlertRun> run_;
     int iFirstShown_ = 0;
     QString sLastId_;
     QString sVisualMode_;

@@ -1,6 +1,7 @@
 #pragma once
 // One alert as the panel hands it to an item: twenty fields in a fixed order that both
-// libraries share. The caller owns the record; an item copies what it uses.
+// libraries share. The caller owns the record; an item copies what it uses. Every member has
+// its entry in kAlertFields (AlertFields.h), which says how rules, SetAll and ClearAll use it.
 #include <QString>
 #include <cstdint>
 
@@ -27,6 +28,8 @@ struct AlertOutput {
     bool bAutoClipboard = false;
     bool bAutoAction = false;
     QString sImisUser;
+
+    bool operator==(const AlertOutput&) const = default;
 };
 
 }  // namespace kivdetail

@@ -81,6 +81,9 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     void setImisUser(const QString& value);
     std::int16_t Test();
 
+    // The stored values of the alert's properties, as the setters left them.
+    const AlertOutput& values() const { return record_; }
+
     // Late binding: the members above by their names ("SetAll" takes no record by name; a
     // container passes records through the typed call).
     plat::Value invoke(const QString& name, std::vector<plat::Value>& args,
@@ -103,38 +106,14 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     void UnhookWindow();
     bool WindowProc(QObject* window, QEvent* event);
 
-    // Clipboard and actions.
+    // Clipboard and actions (the actions themselves are LaunchAction, SqlAction and
+    // TaskCentreAction).
     void CopyToClipboard();
     void PerformAction();
-    bool DoActionLaunch(QString& psRunCommand);
-    QString ShellExecuteErrors(long& lErrorCode);
-    bool DoActionSQLInContainer(const QString& sSQL);
-    bool DoActionTaskCentre(const QString& sActionText);
-    QString NextParam(QString& sText);
-    bool TaskCentreInstalled();
-    void SetTCVar(plat::Dispatchable& variables, const QString& sName, const QString& sValue);
 
-    // Stored values.
-    std::int32_t lSeqn_ = 0;
+    // Stored values: the alert's fields (sLogText unused) and the item's own visibility.
+    AlertOutput record_;
     bool bVisible_ = false;
-    std::int16_t iIcon_ = 0;
-    QString sKeyword_;
-    QString sToolTipText_;
-    QString sTitleText_;
-    QString sAlertType_;
-    QString sKeyValue_;
-    QString sDescription_;
-    std::int16_t iRank_ = 0;
-    QString sClipboardText_;
-    QString sClipboardDescription_;
-    QString sActionText_;
-    QString sActionDescription_;
-    QString sActionType_;
-    bool bAutoPopup_ = false;
-    bool bAutoClipboard_ = false;
-    bool bAutoAction_ = false;
-    bool bPlaySound_ = false;
-    QString sImisUser_;
 
     // Form elements (owned by the widget tree).
     QPushButton* cmdAction_ = nullptr;

@@ -1,0 +1,420 @@
+#include "AlertRun.h"
+
+#include <utility>
+
+#include "kiv/data/modSubroutines.h"
+#include "kivdetail/item/AlertFields.h"
+#include "platform/DesktopServices.h"
+#include "platform/Procedure.h"
+
+namespace kiv {
+
+using kivdetail::AlertField;
+using kivdetail::AlertOutput;
+using kivdetail::kAlertFields;
+using plat::Procedure;
+using plat::Value;
+
+namespace {
+
+const QString kLibrary = QStringLiteral("KIV");
+
+// The procedures as error reports name them, each with its statements.
+const QString kReadAlertRules = QStringLiteral("KIV.ctlKIV.ReadAlertRules");
+namespace read_rules {
+constexpr int kOpen = 100;       // the rule query
+constexpr int kCount = 110;      // its record count
+constexpr int kSeqnEmpty = 120;  // per row: is SEQN empty
+constexpr int kSeqn = 130;       // the row's fields
+constexpr int kCriteria = 140;
+constexpr int kDescription = 150;
+constexpr int kType = 160;
+constexpr int kNext = 170;  // next row
+}  // namespace read_rules
+
+const QString kRunAlertRules = QStringLiteral("KIV.ctlKIV.RunAlertRules");
+namespace run_rules {
+constexpr int kDeleteOwnRows = 100;  // the connection's output rows of earlier runs
+constexpr int kClearSlots = 110;
+constexpr int kResetCount = 120;
+constexpr int kQuoteId = 130;
+constexpr int kQuoteUser = 140;
+constexpr int kFill = 150;  // per rule: placeholders
+constexpr int kOpenRule = 160;
+constexpr int kColumns = 170;
+constexpr int kFirstRow = 180;
+constexpr int kDirectSeqn = 190;  // per returned row: the slot's start
+constexpr int kDirectEventType = 200;
+constexpr int kDirectKeyValue = 210;
+constexpr int kReadColumn = 220;  // per column: value, name, field
+constexpr int kColumnName = 230;
+constexpr int kAssignColumn = 240;
+constexpr int kDirectTooltip = 250;
+constexpr int kNextDirect = 260;
+constexpr int kDirectEnd = 270;
+constexpr int kOpenOutput = 280;  // the output table
+constexpr int kFirstOutput = 290;
+constexpr int kOutputSeqn = 300;  // per output row: the slot's start
+constexpr int kOutputEventType = 310;
+constexpr int kOutputKeyValue = 320;
+constexpr int kFirstOutputColumn = 330;  // one statement per column, in the table's order
+constexpr int kOutputTooltip = 510;
+constexpr int kNextOutput = 520;
+constexpr int kOutputEnd = 530;
+static_assert(kOutputTooltip == kFirstOutputColumn + 10 * kivdetail::kAlertColumnCount,
+              "one statement per output column before the tooltip");
+}  // namespace run_rules
+
+const QString kClearAlertDetails = QStringLiteral("KIV.ctlKIV.ClearAlertDetails");
+namespace clear_slot {
+constexpr int kReset = 100;
+constexpr int kCleared = 110;  // the panel hides the icon box of that place
+}  // namespace clear_slot
+
+const QString kSortAlerts = QStringLiteral("KIV.ctlKIV.SortAlerts");
+namespace sort_alerts {
+constexpr int kRankZero = 100;  // rank 0 becomes 32767
+constexpr int kExchange = 110;
+}  // namespace sort_alerts
+
+// Sets the field of `slot` named by an upper-case column name from the text of a returned row;
+// other columns are ignored.
+void assignFromText(AlertOutput& slot, const QString& name, const QString& text) {
+    for (const AlertField& field : kAlertFields) {
+        if (!field.column.isEmpty() && name == field.column) {
+            field.assign(slot, Value(text));
+            return;
+        }
+    }
+}
+
+QString dropReason(const AlertOutput& a) {
+    QStringList missing;
+    if (a.sEventType.isEmpty()) missing << QStringLiteral("no event type");
+    if (a.sKeyValue.isEmpty()) missing << QStringLiteral("no key value");
+    if (a.sKeyword.isEmpty()) missing << QStringLiteral("no keyword");
+    if (a.sDescription.isEmpty()) missing << QStringLiteral("no description");
+    return missing.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+const QString AlertRun::kReadRulesSql = QStringLiteral(
+    "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+    "where ENABLED = 1 and RuleGroup = ''");
+const QString AlertRun::kDeleteOutputSql =
+    QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
+const QString AlertRun::kReadOutputSql =
+    QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
+
+RuleDatabase::~RuleDatabase() = default;
+
+void SharedConnectionQueries::execute(const QString& sql) {
+    modSubroutines::Exec_SQL_No_Return(sql);
+}
+
+plat::db::RowSet SharedConnectionQueries::fetch(const QString& sql) {
+    return modSubroutines::FetchRS(sql);
+}
+
+RunReports::~RunReports() = default;
+void RunReports::slotCleared(int) {}
+bool RunReports::wantsRows() const {
+    return false;
+}
+void RunReports::rowRead(const RowTrace&) {}
+
+void MessageBoxReports::failed(const QString& procedure, int line,
+                               const plat::RuntimeError& error) {
+    plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
+}
+
+void MessageBoxReports::tooManyAlerts() {
+    plat::showMessage(
+        kLibrary,
+        QStringLiteral(
+            "Critical error!  Exceeded maximum number of alert outputs for this record!"),
+        plat::MsgButtons::OK, plat::MsgIcon::Exclamation,
+        QStringLiteral("Maximum alerts exceeded"));
+}
+
+AlertRun::AlertRun(RuleDatabase& database, RunReports& reports)
+    : database_(database), reports_(reports) {}
+
+namespace {
+
+// A procedure whose failures go to `reports`.
+Procedure reporting(const QString& name, RunReports& reports) {
+    return Procedure(name, [&name, &reports](const plat::RuntimeError& e, int line) {
+        reports.failed(name, line, e);
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading the rules
+
+std::vector<AlertRule> AlertRun::ReadAlertRules() {
+    using namespace read_rules;
+    Procedure proc = reporting(kReadAlertRules, reports_);
+    std::vector<AlertRule> rules;
+    plat::db::RowSet rs;
+    proc(kOpen, [&] { rs = database_.fetch(kReadRulesSql); });
+    // A failed query has been reported; its closed row set holds no rules.
+    if (!rs.isOpen()) return rules;
+    long count = 0;
+    proc(kCount, [&] { count = rs.recordCount(); });
+    if (count < 1) return rules;
+    rules.resize(static_cast<size_t>(count) + 1);
+    // Columns found once; a missing one fails by name on every row, as a lookup by name does.
+    const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
+    const int criteriaAt = rs.indexOf(QStringLiteral("CRITERIA"));
+    const int descriptionAt = rs.indexOf(QStringLiteral("DESCRIPTION"));
+    const int typeAt = rs.indexOf(QStringLiteral("ALERT_TYPE"));
+    auto column = [&rs](int at, const char* name) -> const Value& {
+        return at >= 0 ? rs.value(at) : rs.value(QLatin1String(name));
+    };
+    size_t pos = 0;
+    while (pos < rules.size() && !rs.eof()) {
+        AlertRule& rule = rules[pos];
+        bool empty = true;
+        proc(kSeqnEmpty, [&] { empty = column(seqnAt, "SEQN").textOrEmpty().isEmpty(); });
+        if (!empty) {
+            proc(kSeqn, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
+            proc(kCriteria, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });
+            proc(kDescription,
+                 [&] { rule.sDescription = column(descriptionAt, "DESCRIPTION").toText(); });
+            proc(kType, [&] { rule.sAlertType = column(typeAt, "ALERT_TYPE").toText(); });
+        }
+        ++pos;
+        if (!proc(kNext, [&] { rs.moveNext(); })) break;
+    }
+    rs.close();
+    return rules;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running the rules
+
+bool AlertRun::isRunnableType(const QString& type) {
+    return type == QLatin1String("SQL") || type == QLatin1String("SQLSilent");
+}
+
+bool AlertRun::wantsAutomation(const AlertOutput& a) {
+    return a.bAutoAction || a.bAutoClipboard || a.bAutoPopup || a.bPlaySound;
+}
+
+QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
+                                   const QString& authId) {
+    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
+}
+
+QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
+    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
+    // In the order they are replaced; no placeholder is a prefix of another at the same place.
+    const std::pair<QLatin1String, const QString*> placeholders[] = {
+        {QLatin1String("{id}"), &qId},    {QLatin1String("{user}"), &qUser},
+        {QLatin1String("@psId"), &qId},   {QLatin1String("@id"), &qId},
+        {QLatin1String("@user"), &qUser}, {QLatin1String("@sUserName"), &qUser},
+        {QLatin1String("@URL"), &qUrl},   {QLatin1String("@sURL"), &qUrl},
+        {QLatin1String("@psURL"), &qUrl},
+    };
+    // One pass over the criteria: text put in is never searched again, so a record ID or user
+    // that itself holds a placeholder cannot break out of its string literal.
+    const QStringView text(criteria);
+    QString out;
+    out.reserve(criteria.size() + 32);
+    qsizetype copied = 0;  // text before this position is already in `out`
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('{') && c != QLatin1Char('@')) {
+            ++i;
+            continue;
+        }
+        const QStringView rest = text.mid(i);
+        qsizetype matched = 0;
+        for (const auto& [name, value] : placeholders) {
+            if (rest.startsWith(name, Qt::CaseInsensitive)) {
+                out += text.mid(copied, i - copied);
+                out += *value;
+                matched = name.size();
+                break;
+            }
+        }
+        i += matched ? matched : 1;
+        if (matched) copied = i;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+void AlertRun::ClearAlertDetails(int slot) {
+    using namespace clear_slot;
+    Procedure proc = reporting(kClearAlertDetails, reports_);
+    proc(kReset, [&] { aoAlerts_.at(static_cast<size_t>(slot)) = AlertOutput{}; });
+    proc(kCleared, [&] { reports_.slotCleared(slot); });
+}
+
+void AlertRun::DefaultTooltip(AlertOutput& slot) {
+    if (!slot.sTooltipText.isEmpty()) return;
+    const qsizetype p = slot.sDescription.indexOf(QChar(13)) + 1;
+    if (p > 1)
+        slot.sTooltipText = slot.sDescription.left(p - 1) + QStringLiteral(" (more)");
+    else
+        slot.sTooltipText = slot.sDescription;
+}
+
+void AlertRun::AcceptSlot(bool& warned, RowTrace* trace) {
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    if (trace) {
+        trace->alert = slot;
+        trace->dropReason = dropReason(slot);
+        trace->accepted = trace->dropReason.isEmpty();
+        reports_.rowRead(*trace);
+    }
+    if (slot.sEventType.isEmpty() || slot.sKeyValue.isEmpty() || slot.sKeyword.isEmpty() ||
+        slot.sDescription.isEmpty()) {
+        ClearAlertDetails(iAlertCount_);
+        return;
+    }
+    ++iAlertCount_;
+    // Every slot is taken: later rows are dropped, and the user is told once per run.
+    if (iAlertCount_ > 100 && !warned) {
+        warned = true;
+        reports_.tooManyAlerts();
+    }
+}
+
+void AlertRun::traceColumns(const plat::db::RowSet& rs, RowTrace& trace) {
+    for (int c = 0; c < rs.fieldCount(); ++c) {
+        trace.columns << rs.fieldName(c);
+        trace.values.push_back(rs.value(c));
+    }
+}
+
+void AlertRun::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
+                             int columns, RowTrace* trace) {
+    using namespace run_rules;
+    Procedure proc = reporting(kRunAlertRules, reports_);
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    proc(kDirectSeqn, [&] { slot.lSeqn = rule.lSeqn; });
+    proc(kDirectEventType, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(kDirectKeyValue, [&] { slot.sKeyValue = id; });
+    for (int c = 0; c < columns; ++c) {
+        QString text;
+        QString name;
+        // A value that is not text (NULL) is reported and leaves its field as it was.
+        const bool read = proc(kReadColumn, [&] { text = rs.value(c).toText(); });
+        proc(kColumnName, [&] { name = rs.fieldName(c).toUpper(); });
+        const bool set = !read || proc(kAssignColumn, [&] { assignFromText(slot, name, text); });
+        if (trace && (!read || !set))
+            trace->failures << name + QStringLiteral(": ") + proc.lastError()->description();
+    }
+    proc(kDirectTooltip, [&] { DefaultTooltip(slot); });
+}
+
+void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id, RowTrace* trace) {
+    using namespace run_rules;
+    Procedure proc = reporting(kRunAlertRules, reports_);
+    AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
+    proc(kOutputSeqn, [&] { slot.lSeqn = -1; });
+    proc(kOutputEventType, [&] { slot.sEventType = QStringLiteral("ID"); });
+    proc(kOutputKeyValue, [&] { slot.sKeyValue = id; });
+    int line = kFirstOutputColumn;
+    for (const AlertField& field : kAlertFields) {
+        if (field.column.isEmpty()) continue;
+        const bool set = proc(line, [&] { field.assign(slot, rs.value(QString(field.column))); });
+        if (trace && !set)
+            trace->failures << QString(field.column) + QStringLiteral(": ") +
+                                   proc.lastError()->description();
+        line += 10;
+    }
+    proc(kOutputTooltip, [&] { DefaultTooltip(slot); });
+}
+
+void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
+                             const QString& authId) {
+    using namespace run_rules;
+    Procedure proc = reporting(kRunAlertRules, reports_);
+    const bool tracing = reports_.wantsRows();
+    proc(kDeleteOwnRows, [&] { database_.execute(kDeleteOutputSql); });
+    proc(kClearSlots, [&] {
+        for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
+    });
+    proc(kResetCount, [&] { iAlertCount_ = 0; });
+    QString qId, qUser;
+    proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
+    proc(kQuoteUser, [&] { qUser = modSubroutines::SqlText(authId); });
+
+    bool warned = false;
+    for (const AlertRule& rule : rules) {
+        if (!isRunnableType(rule.sAlertType)) continue;
+        QString sql;
+        proc(kFill, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
+        plat::db::RowSet rs;
+        proc(kOpenRule, [&] { rs = database_.fetch(sql); });
+        int columns = 0;
+        proc(kColumns, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
+        if (!rs.isOpen()) continue;
+        bool more = true;
+        proc(kFirstRow, [&] { more = !rs.eof(); });
+        while (more && iAlertCount_ < kSlots) {
+            RowTrace trace;
+            if (tracing) {
+                trace.lSeqn = rule.lSeqn;
+                traceColumns(rs, trace);
+            }
+            ReadDirectRow(rs, rule, id, columns, tracing ? &trace : nullptr);
+            AcceptSlot(warned, tracing ? &trace : nullptr);
+            if (!proc(kNextDirect, [&] { rs.moveNext(); })) break;
+            proc(kDirectEnd, [&] { more = !rs.eof(); });
+        }
+        rs.close();
+    }
+
+    plat::db::RowSet out;
+    proc(kOpenOutput, [&] { out = database_.fetch(kReadOutputSql); });
+    if (!out.isOpen()) return;
+    bool more = true;
+    proc(kFirstOutput, [&] { more = !out.eof(); });
+    while (more && iAlertCount_ < kSlots) {
+        RowTrace trace;
+        if (tracing) {
+            trace.outputTable = true;
+            trace.lSeqn = -1;
+            traceColumns(out, trace);
+        }
+        ReadOutputRow(out, id, tracing ? &trace : nullptr);
+        AcceptSlot(warned, tracing ? &trace : nullptr);
+        if (!proc(kNextOutput, [&] { out.moveNext(); })) break;
+        proc(kOutputEnd, [&] { more = !out.eof(); });
+    }
+    out.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering
+
+void AlertRun::SortAlerts() {
+    using namespace sort_alerts;
+    Procedure proc = reporting(kSortAlerts, reports_);
+    proc(kRankZero, [&] {
+        for (AlertOutput& a : aoAlerts_)
+            if (a.iRank == 0) a.iRank = 32767;
+    });
+    proc(kExchange, [&] {
+        for (int i = 0; i <= 99; ++i)
+            for (int j = i + 1; j <= 100; ++j)
+                if (aoAlerts_[j].iRank < aoAlerts_[i].iRank) std::swap(aoAlerts_[i], aoAlerts_[j]);
+    });
+}
+
+void AlertRun::setAlerts(const std::vector<AlertOutput>& alerts) {
+    for (int slot = 0; slot < kSlots; ++slot)
+        aoAlerts_[slot] = slot < static_cast<int>(alerts.size()) ? alerts[slot] : AlertOutput{};
+    iAlertCount_ = std::min(static_cast<int>(alerts.size()), kSlots);
+}
+
+}  // namespace kiv

@@ -1,0 +1,128 @@
+#pragma once
+// Reading and running the alert rules for one record: the table of 101 alert slots, the
+// placeholders of the criteria, the mapping of the rows a rule returns or writes to the output
+// table, acceptance, the default tooltip, the order by rank and the choice of the alerts to
+// automate. The panel runs it on the shared connection and shows its failures in message
+// boxes; the rule test bench runs it inside a transaction and lists everything in its window.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kiv/KIVExport.h"
+#include "kiv/rules/AlertRule.h"
+#include "kivdetail/item/AlertOutput.h"
+#include "platform/RuntimeError.h"
+#include "platform/Value.h"
+#include "platform/db/RowSet.h"
+
+namespace kiv {
+
+// How a run reaches the database.
+class KIV_EXPORT RuleDatabase {
+  public:
+    virtual ~RuleDatabase();
+    // Runs a statement that returns nothing; a failure is reported by the implementation.
+    virtual void execute(const QString& sql) = 0;
+    // Opens a row set on its first row; after a failure, which the implementation reports, the
+    // row set is not open.
+    virtual plat::db::RowSet fetch(const QString& sql) = 0;
+};
+
+// The panel's way: the query helpers on the shared connection, which report in message boxes.
+class KIV_EXPORT SharedConnectionQueries : public RuleDatabase {
+  public:
+    void execute(const QString& sql) override;
+    plat::db::RowSet fetch(const QString& sql) override;
+};
+
+// One row as a run read it, for those who want to see why an alert appears or not.
+struct RowTrace {
+    bool outputTable = false;  // false: a row the rule returned
+    std::int32_t lSeqn = 0;    // the rule's SEQN, or -1 for an output-table row
+    QStringList columns;       // every column of the row, with its value as read
+    std::vector<plat::Value> values;
+    QStringList failures;          // "COLUMN: description" for each value that did not convert
+    kivdetail::AlertOutput alert;  // the record as read, before acceptance
+    bool accepted = false;
+    QString dropReason;  // why a row was not accepted ("no keyword, no description")
+};
+
+// Where a run's failures and findings go.
+class KIV_EXPORT RunReports {
+  public:
+    virtual ~RunReports();
+    // Statement `line` of `procedure` ("KIV.ctlKIV.RunAlertRules") failed; the run goes on.
+    virtual void failed(const QString& procedure, int line, const plat::RuntimeError& error) = 0;
+    // The 101st alert was accepted: every slot is taken, later rows are dropped.
+    virtual void tooManyAlerts() = 0;
+    // Slot `slot` was reset.
+    virtual void slotCleared(int slot);
+    // Whether rowRead wants the rows (reading them costs time).
+    virtual bool wantsRows() const;
+    virtual void rowRead(const RowTrace& row);
+};
+
+// The panel's reports: the standard error report and the limit warning in message boxes.
+class KIV_EXPORT MessageBoxReports : public RunReports {
+  public:
+    void failed(const QString& procedure, int line, const plat::RuntimeError& error) override;
+    void tooManyAlerts() override;
+};
+
+class KIV_EXPORT AlertRun {
+  public:
+    static constexpr int kSlots = 101;  // alert slots 0 to 100
+
+    // `database` and `reports` must outlive the run.
+    AlertRun(RuleDatabase& database, RunReports& reports);
+    AlertRun(const AlertRun&) = delete;
+    AlertRun& operator=(const AlertRun&) = delete;
+
+    // The enabled rules of the desktop (blank rule group), as the rule table holds them.
+    std::vector<AlertRule> ReadAlertRules();
+    // Replaces the alerts with those the rules of a runnable type produce for record `id` and
+    // user `authId`: the rows each returns, in rule order, then the rows the rules wrote into
+    // the output table.
+    void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
+                       const QString& authId);
+    // Orders the slots by rank (0 counts as 32767), as an exchange sort does.
+    void SortAlerts();
+
+    int alertCount() const { return iAlertCount_; }
+    const kivdetail::AlertOutput& alert(int slot) const { return aoAlerts_.at(slot); }
+    // Sets slot contents directly (tests of ordering, paging and automation).
+    void setAlerts(const std::vector<kivdetail::AlertOutput>& alerts);
+
+    // Whether an alert asks to act by itself (pop up, copy, act or beep).
+    static bool wantsAutomation(const kivdetail::AlertOutput& alert);
+    // Whether rules of this type run at all ("SQL" and "SQLSilent", exactly).
+    static bool isRunnableType(const QString& type);
+    // The criteria text with its placeholders filled in.
+    static QString FillPlaceholders(const QString& criteria, const QString& id,
+                                    const QString& authId);
+    // The query that reads the rules, and the output-table statements of a run.
+    static const QString kReadRulesSql;
+    static const QString kDeleteOutputSql;
+    static const QString kReadOutputSql;
+
+  private:
+    // FillPlaceholders with the ID and user already written as string literals.
+    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
+    void ClearAlertDetails(int slot);
+    void ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
+                       int columns, RowTrace* trace);
+    void ReadOutputRow(const plat::db::RowSet& rs, const QString& id, RowTrace* trace);
+    static void DefaultTooltip(kivdetail::AlertOutput& slot);
+    // Accepts the slot being filled, or clears it for the next row.
+    void AcceptSlot(bool& warned, RowTrace* trace);
+    static void traceColumns(const plat::db::RowSet& rs, RowTrace& trace);
+
+    RuleDatabase& database_;
+    RunReports& reports_;
+    std::array<kivdetail::AlertOutput, kSlots> aoAlerts_{};
+    int iAlertCount_ = 0;
+};
+
+}  // namespace kiv
