@@ -36,19 +36,6 @@ QClipboard& requireClipboard() {
     return *clipboard;
 }
 
-// The window a box or menu belongs to, so that it is centred on it and stays in front of it:
-// the active window; else the window of the widget with the keyboard focus; else the first
-// visible top-level window (the host's, while none is active yet).
-QWidget* ownerWindow() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    if (QWidget* focus = QApplication::focusWidget()) return focus->window();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::Popup) &&
-            w->windowType() != Qt::ToolTip)
-            return w;
-    return nullptr;
-}
-
 }  // namespace
 
 QtDesktopServices::QtDesktopServices(ShellLauncher launcher) : launcher_(std::move(launcher)) {
@@ -61,7 +48,7 @@ QtDesktopServices::~QtDesktopServices() {
 
 MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& title,
                                         MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(ownerWindow());
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     // Texts come from data (alert descriptions); never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -81,7 +68,7 @@ MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& titl
 }
 
 int QtDesktopServices::popupMenu(const std::vector<MenuEntry>& entries) {
-    QMenu menu(ownerWindow());
+    QMenu menu(QApplication::activeWindow());
     std::vector<QAction*> actions;
     for (const MenuEntry& entry : entries) {
         QAction* action = entry.caption == QLatin1String("-") ? menu.addSeparator()

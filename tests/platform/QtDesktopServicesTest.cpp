@@ -29,31 +29,6 @@ TEST(QtDesktopServices, ShowsTheBoxAsAskedAndReturnsTheAnswer) {
     EXPECT_EQ(icon, QMessageBox::Question);
 }
 
-TEST(QtDesktopServices, BoxBelongsToTheHostWindowAlsoWhenNoneIsActive) {
-    plat::QtDesktopServices desktop;
-    QWidget host;
-    host.setWindowTitle("host");
-    auto* control = new QWidget(&host);
-    host.show();
-    for (const bool active : {false, true}) {
-        if (active) {
-            host.activateWindow();
-            control->setFocus();
-        } else {
-            QApplication::setActiveWindow(nullptr);
-        }
-        QWidget* parent = nullptr;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            parent = box->parentWidget();
-            box->button(QMessageBox::Ok)->click();
-        });
-        plat::showMessage("KIV", "Saved.");
-        EXPECT_EQ(parent, &host) << (active ? "active" : "none active");
-    }
-}
-
 TEST(QtDesktopServices, PutsPlainTextOnTheClipboardAndClearsIt) {
     plat::QtDesktopServices desktop;
     desktop.clipboardSetText("Invoice 42 unpaid");

@@ -118,8 +118,8 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Msg 2: Cannot read")));
 }
 
-// FreeTDS reports an unknown server in two records; the specific one must not be lost behind
-// the general "Unable to connect".
+// FreeTDS reports an unknown server in several records; the specific ones must not be lost
+// behind the general "Unable to connect to data source".
 TEST(KivSqlOdbc, FailedConnectionShowsEveryRecordTheDriversReasonFirst) {
     if (!QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so")))
         GTEST_SKIP() << "FreeTDS ODBC driver not installed";
@@ -127,9 +127,11 @@ TEST(KivSqlOdbc, FailedConnectionShowsEveryRecordTheDriversReasonFirst) {
     EXPECT_EQ(r.status, 1);
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2) << r.err.toStdString();
-    EXPECT_TRUE(
-        lines[0].contains(QStringLiteral("Unknown host machine name."), Qt::CaseInsensitive))
-        << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Unable to connect to data source")));
+    // The driver's specific reasons (with numbers of their own) come before its general one.
+    const qsizetype reason = r.err.indexOf(QStringLiteral("Unknown host machine name."));
+    const qsizetype general = r.err.indexOf(QStringLiteral("Unable to connect to data source"));
+    EXPECT_GE(reason, 0) << r.err.toStdString();
+    EXPECT_GT(general, reason) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Msg 200"))) << r.err.toStdString();
     for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("Msg ")));
 }
