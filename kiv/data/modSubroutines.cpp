@@ -263,6 +263,10 @@ Connection* SharedConnection(bool reconnect) {
     return nullptr;
 }
 
+Connection* OpenSharedConnection() {
+    return t.cnShared && t.cnShared->state() == ObjectState::Open ? t.cnShared.get() : nullptr;
+}
+
 void Reconnect() {
     Procedure proc = procedure("Reconnect");
     const QString dataSource = t.sSavedDataSource;

@@ -18,6 +18,8 @@ KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& d
                                      std::int32_t level);
 // The open shared connection, or null.
 KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
+// The shared connection when it is open, else null; neither reconnects nor reports.
+KIV_EXPORT plat::db::Connection* OpenSharedConnection();
 KIV_EXPORT void Reconnect();
 KIV_EXPORT bool ReleaseConnection();
 KIV_EXPORT bool ValidateSQLPrerequisites();

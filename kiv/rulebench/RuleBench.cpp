@@ -1,0 +1,211 @@
+#include "RuleBench.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "kiv/panel/AlertPage.h"
+#include "platform/RuntimeError.h"
+#include "platform/db/Connection.h"
+
+namespace kiv {
+
+namespace {
+
+// The run's statements on the bench's connection; failures are kept, never shown.
+class BenchQueries : public RuleDatabase {
+  public:
+    BenchQueries(plat::db::Connection& connection, QStringList& errors)
+        : connection_(connection), errors_(errors) {}
+
+    void execute(const QString& sql) override {
+        try {
+            connection_.execute(sql);
+        } catch (const plat::RuntimeError& e) {
+            fail(sql, e);
+        }
+    }
+    plat::db::RowSet fetch(const QString& sql) override {
+        plat::db::RowSet rs;
+        try {
+            rs.open(sql, connection_);
+        } catch (const plat::RuntimeError& e) {
+            fail(sql, e);
+        }
+        return rs;
+    }
+
+  private:
+    void fail(const QString& sql, const plat::RuntimeError& e) {
+        QString text = QStringLiteral("The SQL failed: ") + e.description();
+        const QString line = RuleBench::pointedLine(e.description(), sql);
+        if (!line.isEmpty()) text += QLatin1Char('\n') + line;
+        errors_ << text;
+    }
+
+    plat::db::Connection& connection_;
+    QStringList& errors_;
+};
+
+// The run's reports: failures and the limit warning as texts, every row kept.
+class BenchReports : public RunReports {
+  public:
+    BenchReports(QStringList& errors, QStringList& warnings, std::vector<RowTrace>& rows)
+        : errors_(errors), warnings_(warnings), rows_(rows) {}
+
+    void failed(const QString& procedure, int line, const plat::RuntimeError& error) override {
+        errors_ << error.description() + QStringLiteral(" (in ") + procedure +
+                       QStringLiteral(" at line ") + QString::number(line) + QLatin1Char(')');
+    }
+    void tooManyAlerts() override {
+        warnings_ << QStringLiteral(
+            "More than 101 alerts: the panel keeps the first 101, warns \"Maximum alerts "
+            "exceeded\" and reads no further rows.");
+    }
+    bool wantsRows() const override { return true; }
+    void rowRead(const RowTrace& row) override { rows_.push_back(row); }
+
+  private:
+    QStringList& errors_;
+    QStringList& warnings_;
+    std::vector<RowTrace>& rows_;
+};
+
+// A transaction that is always rolled back: whatever the rule writes leaves no trace.
+class RolledBack {
+  public:
+    RolledBack(plat::db::Connection& connection, QStringList& errors)
+        : connection_(connection), errors_(errors) {
+        try {
+            connection_.execute(QStringLiteral("begin transaction"));
+            began_ = true;
+        } catch (const plat::RuntimeError& e) {
+            errors_ << QStringLiteral(
+                           "The test could not start its transaction, so it did not "
+                           "run the rule: ") +
+                           e.description();
+        }
+    }
+    ~RolledBack() {
+        if (!began_) return;
+        try {
+            connection_.execute(QStringLiteral("rollback transaction"));
+        } catch (const plat::RuntimeError& e) {
+            errors_ << QStringLiteral(
+                           "The rule ended the test's transaction itself; what it "
+                           "wrote may have stayed in the database: ") +
+                           e.description();
+        }
+    }
+    RolledBack(const RolledBack&) = delete;
+    RolledBack& operator=(const RolledBack&) = delete;
+
+    bool began() const { return began_; }
+
+  private:
+    plat::db::Connection& connection_;
+    QStringList& errors_;
+    bool began_ = false;
+};
+
+}  // namespace
+
+RuleBench::RuleBench(plat::db::Connection& connection) : connection_(connection) {}
+
+QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
+    QStringList reasons;
+    if (!AlertRun::isRunnableType(rule.sAlertType))
+        reasons << QStringLiteral(
+                       "The panel never runs this rule: its type is \"%1\", not exactly "
+                       "\"SQL\" or \"SQLSilent\".")
+                       .arg(rule.sAlertType);
+    if (!rule.enabled) reasons << QStringLiteral("The panel never runs this rule: it is disabled.");
+    if (!rule.ruleGroup.trimmed().isEmpty())
+        reasons << QStringLiteral(
+                       "The panel never runs this rule: its rule group \"%1\" is not "
+                       "blank.")
+                       .arg(rule.ruleGroup);
+    return reasons;
+}
+
+RuleTestResult RuleBench::test(const RuleDraft& rule, const QString& id, const QString& authId) {
+    RuleTestResult result;
+    result.warnings = neverRunReasons(rule);
+    BenchQueries queries(connection_, result.errors);
+    BenchReports reports(result.errors, result.warnings, result.rows);
+    AlertRun run(queries, reports);
+    {
+        RolledBack transaction(connection_, result.errors);
+        if (!transaction.began()) return result;
+        // Run as typed: the type only decides whether the panel would run it (warned above).
+        const AlertRule runnable{rule.lSeqn, rule.sCriteria, QString(), QStringLiteral("SQL")};
+        QElapsedTimer timer;
+        timer.start();
+        run.RunAlertRules({runnable}, id, authId);
+        result.elapsedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+    run.SortAlerts();
+    for (int i = 0; i < run.alertCount(); ++i) result.alerts.push_back(run.alert(i));
+    result.pageText = page::moreText(1, run.alertCount());
+    return result;
+}
+
+std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& authId,
+                                           QStringList& errors) {
+    std::vector<RuleTiming> timings;
+    std::vector<AlertRule> rules;
+    {
+        QStringList readErrors, warnings;
+        std::vector<RowTrace> rows;
+        BenchQueries queries(connection_, readErrors);
+        BenchReports reports(readErrors, warnings, rows);
+        rules = AlertRun(queries, reports).ReadAlertRules();
+        errors << readErrors;
+    }
+    for (const AlertRule& rule : rules) {
+        if (!AlertRun::isRunnableType(rule.sAlertType)) continue;
+        RuleTiming timing;
+        timing.rule = rule;
+        QStringList warnings;
+        std::vector<RowTrace> rows;
+        BenchQueries queries(connection_, timing.errors);
+        BenchReports reports(timing.errors, warnings, rows);
+        AlertRun run(queries, reports);
+        {
+            RolledBack transaction(connection_, timing.errors);
+            if (transaction.began()) {
+                QElapsedTimer timer;
+                timer.start();
+                run.RunAlertRules({rule}, id, authId);
+                timing.elapsedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            }
+        }
+        timing.rows = static_cast<int>(rows.size());
+        timings.push_back(std::move(timing));
+    }
+    std::stable_sort(timings.begin(), timings.end(), [](const RuleTiming& a, const RuleTiming& b) {
+        return a.elapsedMs > b.elapsedMs;
+    });
+    return timings;
+}
+
+QString RuleBench::pointedLine(const QString& message, const QString& sql) {
+    static const QRegularExpression kLine(QStringLiteral("\\bline (\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kPosition(QStringLiteral("\\b(?:at character|position) (\\d+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = sql.split(QLatin1Char('\n'));
+    qsizetype number = 0;
+    if (const auto m = kLine.match(message); m.hasMatch()) {
+        number = m.captured(1).toLongLong();
+    } else if (const auto p = kPosition.match(message); p.hasMatch()) {
+        const qsizetype offset = p.captured(1).toLongLong();  // 1-based
+        if (offset >= 1 && offset <= sql.size()) number = sql.left(offset - 1).count('\n') + 1;
+    }
+    if (number < 1 || number > lines.size()) return {};
+    return QStringLiteral("Line %1 of the criteria: %2")
+        .arg(number)
+        .arg(lines.at(number - 1).trimmed());
+}
+
+}  // namespace kiv

@@ -1,0 +1,173 @@
+// The rule test bench on a real embedded database: what a rule shows, why rows drop, errors
+// and warnings in the window, nothing left behind and nothing automated, rules timed.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <memory>
+
+#include "kiv/data/modSubroutines.h"
+#include "kiv/rulebench/RuleBench.h"
+#include "kiv/rulebench/frmRuleTest.h"
+#include "kivdetail/item/ctlAlertDetail.h"
+#include "platform/RecordingDesktopServices.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionFactory.h"
+#include "support/EmbeddedDatabase.h"
+
+namespace {
+
+using kiv::RuleDraft;
+
+const QString kWrite =
+    "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, KEYWORD, "
+    "DESCRIPTION, AUTO_POPUP, PLAY_SOUND, AUTO_CLIPBOARD, AUTO_ACTION, ACTION_TEXT) values "
+    "(@@spid, 'ID', {id}, %1, '%2', 'written', 1, 1, 1, 1, 'notepad.exe');\n";
+
+class RuleBenchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        connection = plat::db::ConnectionFactory::create();
+        connection->open(db.connectionString());
+        db.exec("create table dbo.Scratch (N int)");
+    }
+    void TearDown() override { connection->close(); }
+
+    // The bench window of a plain owner, testing `draft` on the test's connection.
+    kiv::frmRuleTest& window() {
+        if (!bench)
+            bench = std::make_unique<kiv::frmRuleTest>(
+                &owner, [this] { return draft; }, [this] { return connection.get(); });
+        return *bench;
+    }
+    void run(const QString& id = QStringLiteral("100")) {
+        window().open(id, QStringLiteral("JSMITH"));
+        window().findChild<QPushButton*>("cmdRun")->click();
+    }
+    QString cell(int row, const QString& column) const {
+        QTableWidget* grid = bench->rowGrid();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->horizontalHeaderItem(c)->text() == column)
+                return grid->item(row, c) ? grid->item(row, c)->text() : QString();
+        return QStringLiteral("<no column %1>").arg(column);
+    }
+    QString messages() const { return bench->messages()->toPlainText(); }
+    void addRule(const QString& criteria, int enabled = 1, const QString& type = "SQL") {
+        db.exec(QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, "
+                               "DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup) values (%1, %2, "
+                               "%3, '%4', 'A', '')")
+                    .arg(modSubroutines::SqlText(criteria))
+                    .arg(enabled)
+                    .arg(modSubroutines::SqlText(criteria.left(20)), type));
+    }
+
+    plat::RecordingDesktopServices desk;
+    test::EmbeddedDatabase db;
+    std::unique_ptr<plat::db::Connection> connection;
+    RuleDraft draft{42, {}, "SQL", true, {}};
+    QWidget owner;
+    std::unique_ptr<kiv::frmRuleTest> bench;
+};
+
+TEST_F(RuleBenchTest, ShowsReturnedAndWrittenAlertsInRankOrderAndLeavesNothingBehind) {
+    draft.sCriteria = "insert into dbo.Scratch values (1);\n" + kWrite.arg(1).arg("Written") +
+                      "select 'Direct' as KEYWORD, 'd' as DESCRIPTION, 5 as RANK, 12 as ICON";
+    run();
+    EXPECT_EQ(messages(), "");
+    ASSERT_EQ(bench->previews().size(), 2u);
+    EXPECT_EQ(bench->previews()[0]->objectName(), "detPreview(0)");
+    EXPECT_EQ(bench->previews()[0]->Keyword(), "Written");
+    EXPECT_EQ(bench->previews()[1]->Keyword(), "Direct");
+    EXPECT_TRUE(bench->previews()[1]->Visible());
+    EXPECT_EQ(bench->pageLabel()->text(), "1-2");
+    ASSERT_EQ(bench->rowGrid()->rowCount(), 2);
+    EXPECT_EQ(cell(0, "Source"), "returned by rule 42");
+    EXPECT_EQ(cell(0, "RANK"), "5");
+    EXPECT_EQ(cell(1, "Source"), "output table");
+    EXPECT_EQ(cell(1, "Automation"), "copy, pop up, act, beep");
+    EXPECT_EQ(cell(1, "KEY_VALUE"), "100");
+    EXPECT_TRUE(bench->elapsedLabel()->text().startsWith("Elapsed: "));
+
+    EXPECT_EQ(db.scalar("select count(*) from tkiv_AlertOutput"), "0");
+    EXPECT_EQ(db.scalar("select count(*) from Scratch"), "0");
+    EXPECT_TRUE(desk.events().empty()) << "no box, copy, action or beep";
+}
+
+TEST_F(RuleBenchTest, DroppedRowsAndConversionFailuresAreListedWithTheirReasons) {
+    draft.sCriteria =
+        "select '' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK union all "
+        "select 'K', '', 2 union all select 'Ranked', 'd', 'high'";
+    run();
+    ASSERT_EQ(bench->rowGrid()->rowCount(), 3);
+    EXPECT_EQ(cell(0, "Result"), "dropped: no keyword");
+    EXPECT_EQ(cell(1, "Result"), "dropped: no description");
+    // A rank that does not convert is reported and the alert is shown with rank 0, as the
+    // panel shows it.
+    EXPECT_EQ(cell(2, "Result"), "shown");
+    EXPECT_EQ(cell(2, "Conversion failures"), "RANK: Type mismatch");
+    EXPECT_EQ(cell(2, "RANK"), "high");
+    ASSERT_EQ(bench->previews().size(), 1u);
+    EXPECT_TRUE(messages().contains("Type mismatch (in KIV.ctlKIV.RunAlertRules at line 240)"))
+        << messages().toStdString();
+    EXPECT_TRUE(desk.events().empty());
+}
+
+TEST_F(RuleBenchTest, SqlErrorsAndRulesThePanelNeverRunsAreShownInTheWindow) {
+    draft.sCriteria = "select 'K' as KEYWORD,\r\n  'd' as DESCRIPTION frm nowhere";
+    draft.sAlertType = "sql";
+    draft.enabled = false;
+    run();
+    const QString text = messages();
+    EXPECT_TRUE(text.contains("The SQL failed: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("syntax error")) << text.toStdString();
+    EXPECT_TRUE(text.contains("its type is \"sql\", not exactly \"SQL\" or \"SQLSilent\""));
+    EXPECT_TRUE(text.contains("it is disabled"));
+    EXPECT_EQ(bench->previews().size(), 0u);
+    EXPECT_TRUE(desk.events().empty()) << "the panel's message boxes stay shut";
+
+    draft = RuleDraft{1, "select 1", "SQLSilent", true, "web"};
+    EXPECT_EQ(kiv::RuleBench::neverRunReasons(draft),
+              QStringList{"The panel never runs this rule: its rule group \"web\" is not blank."});
+    draft.ruleGroup = " ";
+    EXPECT_TRUE(kiv::RuleBench::neverRunReasons(draft).isEmpty());
+}
+
+TEST(RuleBenchLines, TheLineAnEngineMessagePointsTo) {
+    const QString sql = "select 1\r\nfrom x\r\nwhere y";
+    EXPECT_EQ(kiv::RuleBench::pointedLine("Incorrect syntax near 'y'. Line 3", sql),
+              "Line 3 of the criteria: where y");
+    EXPECT_EQ(kiv::RuleBench::pointedLine("syntax error at or near \"x\" at character 16", sql),
+              "Line 2 of the criteria: from x");
+    EXPECT_EQ(kiv::RuleBench::pointedLine("near \"frm\": syntax error", sql), "");
+    EXPECT_EQ(kiv::RuleBench::pointedLine("Line 9", sql), "");
+}
+
+TEST_F(RuleBenchTest, TestAllRulesListsThePanelsRulesSlowestFirst) {
+    addRule("select 'Quick' as KEYWORD, 'd' as DESCRIPTION");
+    // Slow by construction: it counts to a large number before returning its one row.
+    addRule(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+        "select 'Slow' as KEYWORD, max(i) as DESCRIPTION from n");
+    addRule("select broken", 1);
+    addRule("select 'Off' as KEYWORD, 'd' as DESCRIPTION", 0);
+    addRule("select 'Mail' as KEYWORD, 'd' as DESCRIPTION", 1, "Email");
+    window().open("100", "JSMITH");
+    window().findChild<QPushButton*>("cmdRunAll")->click();
+    QTableWidget* grid = bench->rowGrid();
+    ASSERT_EQ(grid->rowCount(), 3) << "the disabled and the Email rule are not the panel's";
+    EXPECT_TRUE(cell(0, "Description").startsWith("with recursive")) << "the slow one first";
+    EXPECT_EQ(cell(0, "Rows"), "1");
+    EXPECT_GE(cell(0, "Time (ms)").toDouble(), cell(1, "Time (ms)").toDouble());
+    EXPECT_GE(cell(1, "Time (ms)").toDouble(), cell(2, "Time (ms)").toDouble());
+    bool brokenListed = false;
+    for (int r = 0; r < 3; ++r)
+        if (cell(r, "Description") == "select broken")
+            brokenListed = cell(r, "Errors").startsWith("The SQL failed: ");
+    EXPECT_TRUE(brokenListed);
+    EXPECT_TRUE(desk.events().empty());
+}
+
+}  // namespace
