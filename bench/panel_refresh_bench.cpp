@@ -1,7 +1,16 @@
-// A forced refresh of the alert panel on the embedded engine with 20, 100 and 500 rules (each a
-// small indexed query; 101 alerts in all), against running the same rule statements through the
-// SQLite C API directly. Prints the time per refresh, the ratio, and the memory held after
-// 1000 refreshes.
+// A forced refresh of the alert panel on the embedded engine against the floor: the same
+// statements through the SQLite C API on the same file, each prepared once and kept, as the
+// engine keeps them. The database is a member file of realistic size (10 000 members, 50 000
+// invoices, 20 000 notes) with 20, 100, 500 and 2 000 rules of several shapes: a select on an
+// indexed key, an aggregate, a join, a list of rows, and one rule in ten writing to the output
+// table. Ten rules match the member shown, giving 23 alerts.
+//
+// The panel is shown (offscreen) and its page painted after each refresh: the refresh is the
+// engine part, the painting the drawing part. Panel and floor take turns in rounds; the ratios
+// are the medians of the per-round ratios of processor time. For context the table also shows
+// SQLite preparing every statement afresh. Then the memory held over 1 000 refreshes at
+// 2 000 rules. Ends with one line per rule count:
+//   rules=N engine_ratio=R whole_ratio=W draw_ms=D
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kiv/data/modSubroutines.h"
@@ -28,11 +38,12 @@
 
 namespace {
 
-constexpr int kAlerts = 101;
-const QString kMember = QStringLiteral("M0042");
+constexpr int kMatching = 10;
+constexpr int kAlerts = 23;
+const QString kMember = QStringLiteral("M00042");
 
-// The objects the panel needs, as the install scripts make them, and the rules' data.
-const char* const kSchema[] = {
+// The panel's objects, as the install scripts make them.
+const char* const kPanelSchema[] = {
     "create table dbo.tkiv_AlertDefinitions (SEQN integer primary key autoincrement, CRITERIA "
     "text not null default '', ENABLED bit not null default 1, DESCRIPTION text not null default "
     "'', ALERT_TYPE text not null default 'SQL', ALERT_ID text not null default '', RuleGroup "
@@ -52,42 +63,114 @@ const char* const kSchema[] = {
     "insert or replace into System_Params values (@name, @value)",
     "create procedure dbo.pkiv_calculate_fixed_text @id varchar(100), @user varchar(100) as "
     "select 'Member ' || @id",
-    "create table dbo.Bench_Alert (ID text not null, RULE_NO integer not null, KEYWORD text, "
-    "DESCRIPTION text, RANK integer, ICON integer)",
-    "create index IX_Bench_Alert on Bench_Alert (ID, RULE_NO)",
 };
 
-QString ruleCriteria(int rule) {
-    return QStringLiteral(
-               "select KEYWORD, DESCRIPTION, RANK, ICON from dbo.Bench_Alert where ID = {id} "
-               "and RULE_NO = %1")
-        .arg(rule);
+// The member file, filled by SQLite itself.
+const char* const kDataSql =
+    "create table Members (ID text primary key collate nocase, FULL_NAME text, MEMBER_TYPE text, "
+    "STATUS text, PAID_THRU text, CATEGORY integer);"
+    "create table Invoices (INVOICE_NO integer primary key, ID text not null, INVOICE_DATE text, "
+    "AMOUNT real, BALANCE real, KIND integer);"
+    "create index IX_Invoices_ID on Invoices (ID);"
+    "create table Notes (NOTE_NO integer primary key, ID text not null, CATEGORY integer, "
+    "NOTE_TEXT text);"
+    "create index IX_Notes_ID on Notes (ID);"
+    "begin;"
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+    "insert into Members select printf('M%05d', i), 'Member number ' || i, "
+    "case i % 4 when 0 then 'REG' when 1 then 'STU' when 2 then 'LIFE' else 'HON' end, "
+    "case when i % 7 = 0 then 'I' else 'A' end, date('2024-01-01', '+' || (i % 900) || ' days'), "
+    "i % 10 from n;"
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000) "
+    "insert into Invoices select i, printf('M%05d', (i - 1) % 10000 + 1), "
+    "date('2023-01-01', '+' || (i % 700) || ' days'), (i * 37) % 500 + 10, "
+    "case when i % 3 = 0 then (i * 37) % 500 + 10 else 0 end, i % 4 from n;"
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+    "insert into Notes select i, printf('M%05d', (i - 1) % 10000 + 1), i % 10, "
+    "'Note ' || i || ': called about the renewal and the open invoices' from n;"
+    "commit;";
+
+enum class Shape { Key, Aggregate, Join, List, Writer };
+
+// The shapes of the ten matching rules, in order: 2 lists of 5 invoices, 5 joins of 2 notes, a
+// key, an aggregate and a writer of one output row make 23 alerts.
+constexpr Shape kMatchingShapes[kMatching] = {
+    Shape::List, Shape::Join, Shape::Key,    Shape::Join, Shape::Aggregate,
+    Shape::Join, Shape::List, Shape::Writer, Shape::Join, Shape::Join};
+
+// The criteria of rule `r` (numbers in it differ from rule to rule, as real rules' do).
+QString ruleCriteria(int r, Shape shape, bool matches) {
+    switch (shape) {
+        case Shape::Key:
+            return QStringLiteral(
+                       "select 'Type ' || MEMBER_TYPE as KEYWORD, FULL_NAME as DESCRIPTION, 2 as "
+                       "RANK, 3 as ICON from dbo.Members where ID = {id} and CATEGORY = %1")
+                .arg(matches ? 2 : 3 + r % 7);
+        case Shape::Aggregate:
+            return QStringLiteral(
+                       "select 'Invoices' as KEYWORD, 'Balance ' || sum(BALANCE) || ' of ' || "
+                       "sum(AMOUNT) as DESCRIPTION, 1 as RANK, 7 as ICON from dbo.Invoices where "
+                       "ID = {id} having count(*) > %1")
+                .arg(matches ? 0 : 1000 + r);
+        case Shape::Join:
+            return QStringLiteral(
+                       "select 'Note ' || n.CATEGORY as KEYWORD, n.NOTE_TEXT as DESCRIPTION, 3 as "
+                       "RANK, 21 as ICON from dbo.Notes n join dbo.Members m on m.ID = n.ID "
+                       "where n.ID = {id} and m.STATUS = '%1'")
+                .arg(matches ? QStringLiteral("I") : QStringLiteral("Z%1").arg(r));
+        case Shape::List:
+            return QStringLiteral(
+                       "select 'Invoice ' || INVOICE_NO as KEYWORD, 'Amount ' || AMOUNT || ', "
+                       "due ' || INVOICE_DATE as DESCRIPTION, 4 as RANK, 9 as ICON from "
+                       "dbo.Invoices where ID = {id} and AMOUNT > %1")
+                .arg(matches ? 0 : 100000 + r);
+        case Shape::Writer:
+            return QStringLiteral(
+                       "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, "
+                       "ICON, KEYWORD, DESCRIPTION) select @@spid, 'ID', {id}, 5, 12, 'Unpaid', "
+                       "'Unpaid invoices: ' || count(*) from dbo.Invoices where ID = {id} and "
+                       "BALANCE > %1 having count(*) > 0")
+                .arg(matches ? 0 : 100000 + r);
+    }
+    return {};
 }
 
-// A database with `rules` rules sharing 101 alerts of one member, plus other members' rows.
+// The rules' criteria: ten matching ones spread evenly over the list; of the others, one in ten
+// writes to the output table and the rest take the four select shapes in turn.
+std::vector<QString> ruleTexts(int rules) {
+    std::vector<QString> out;
+    const int step = rules / kMatching;
+    for (int r = 1; r <= rules; ++r) {
+        if (r % step == 0)
+            out.push_back(ruleCriteria(r, kMatchingShapes[r / step - 1], true));
+        else if (r % 10 == 5)
+            out.push_back(ruleCriteria(r, Shape::Writer, false));
+        else
+            out.push_back(ruleCriteria(r, static_cast<Shape>(r % 4), false));
+    }
+    return out;
+}
+
 QString makeDatabase(const QDir& dir, int rules) {
     const QString path = dir.filePath(QStringLiteral("bench%1.db").arg(rules));
     plat::db::EmbeddedEngine::createDatabase(path);
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        char* error = nullptr;
+        if (sqlite3_exec(db, kDataSql, nullptr, nullptr, &error) != SQLITE_OK)
+            std::fprintf(stderr, "fixture: %s\n", error);
+        sqlite3_free(error);
+        sqlite3_close_v2(db);
+    }
     auto c = plat::db::ConnectionFactory::create();
     c->open(QStringLiteral("Provider=MSDASQL;Data Source=") + path);
-    for (const char* statement : kSchema) c->execute(QString::fromUtf8(statement));
+    for (const char* statement : kPanelSchema) c->execute(QString::fromUtf8(statement));
     c->execute(QStringLiteral("begin transaction"));
-    for (int r = 1; r <= rules; ++r)
+    for (const QString& criteria : ruleTexts(rules))
         c->execute(QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, "
                                   "ALERT_TYPE, RuleGroup) values (%1, 1, 'SQL', '')")
-                       .arg(modSubroutines::SqlText(ruleCriteria(r))));
-    for (int a = 0; a < kAlerts; ++a)
-        c->execute(QStringLiteral("insert into dbo.Bench_Alert values ('%1', %2, 'Alert %3', "
-                                  "'Description of alert %3', %4, %5)")
-                       .arg(kMember)
-                       .arg(a % rules + 1)
-                       .arg(a)
-                       .arg(a % 7)
-                       .arg(a % 679 + 1));
-    for (int m = 0; m < 2000; ++m)
-        c->execute(QStringLiteral("insert into dbo.Bench_Alert values ('X%1', %2, 'k', 'd', 1, 1)")
-                       .arg(m)
-                       .arg(m % rules + 1));
+                       .arg(modSubroutines::SqlText(criteria)));
     c->execute(QStringLiteral("commit"));
     c->close();
     return path;
@@ -104,16 +187,6 @@ class Host : public plat::HostEventSink {
     }
 };
 
-QTemporaryDir* g_dir = nullptr;
-std::map<int, QString> g_databases;
-
-const QString& database(int rules) {
-    auto it = g_databases.find(rules);
-    if (it == g_databases.end())
-        it = g_databases.emplace(rules, makeDatabase(QDir(g_dir->path()), rules)).first;
-    return it->second;
-}
-
 // CPU time of this thread (user and system), so that other processes on a busy machine do not
 // skew the comparison.
 double cpuMs() {
@@ -122,7 +195,20 @@ double cpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// A started panel on the member with the 101 alerts; run() is one forced refresh.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A started panel, shown, on the member with the alerts: refresh() is one forced refresh,
+// draw() paints the page it shows.
 class PanelRunner {
   public:
     explicit PanelRunner(const QString& path) {
@@ -133,17 +219,20 @@ class PanelRunner {
                         {"lvSession.MasterVersion", "10.6.15"}};
         panel_ = std::make_unique<kiv::ctlKIV>();
         panel_->setHostEventSink(&host_);
+        panel_->resize(420, 260);
+        panel_->show();
         panel_->XtenderInit();
     }
     ~PanelRunner() {
         panel_.reset();
         modSubroutines::ReleaseConnection();
     }
-    bool run() {
+    bool refresh() {
         panel_->RefreshAlerts(true);
         desk_.clear();
         return panel_->alertCount() == kAlerts;
     }
+    void draw() { panel_->repaint(); }
 
   private:
     plat::RecordingDesktopServices desk_;
@@ -151,193 +240,135 @@ class PanelRunner {
     std::unique_ptr<kiv::ctlKIV> panel_;
 };
 
-// The refresh's statements through the database client alone, without the panel: separates the
-// engine's share of the difference from the panel's. A `cold` runner gives every refresh's rule
-// texts a comment of their own, so that no statement prepared before can be reused (as on a
-// record not shown before).
-class ClientRunner {
+// The statements of a refresh straight through the SQLite C API: the clean-up of the output
+// table, the rule list, every rule with the member filled in, the read-back of the output
+// table and the overview text (the look-up of its procedure, its definition and its select).
+// Every value is read as text, every column name once per row, as the panel reads them.
+// Prepared once and kept (the floor), or afresh at each run (`kept` false).
+class FloorRunner {
   public:
-    explicit ClientRunner(const QString& path, bool cold = false)
-        : c_(plat::db::ConnectionFactory::create()), cold_(cold) {
-        c_->open(QStringLiteral("Provider=MSDASQL;Data Source=") + path);
-        const int rules = static_cast<int>(
-            plat::Value(firstValue(c_->execute("select count(*) from dbo.tkiv_AlertDefinitions")))
-                .toInt32());
-        for (int r = 1; r <= rules; ++r)
-            statements_.push_back(
-                ruleCriteria(r).replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember)));
-    }
-    ~ClientRunner() { c_->close(); }
-    bool run() {
-        long rows = 0;
-        c_->execute(QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
-        read(c_->execute(QStringLiteral("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from "
-                                        "dbo.tkiv_AlertDefinitions where ENABLED = 1 and "
-                                        "RuleGroup = ''")),
-             rows);
-        long alerts = 0;
-        ++refreshes_;
-        // Inside the statement: a comment at its end is not part of the text that runs.
-        const QString mark = QStringLiteral("select /* refresh %1 */").arg(refreshes_);
-        for (const QString& s : statements_)
-            read(c_->execute(cold_ ? QString(s).replace(0, 6, mark) : s), alerts);
-        read(c_->execute(QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = "
-                                        "@@spid")),
-             rows);
-        read(c_->execute(QStringLiteral("if exists (select 1 from sys.objects where name = "
-                                        "'pkiv_calculate_fixed_text') begin exec "
-                                        "dbo.pkiv_calculate_fixed_text 'M0042', 'dbo' end")),
-             rows);
-        return alerts == kAlerts;
-    }
-
-  private:
-    static plat::Value firstValue(plat::db::RowSet rs) { return rs.value(0); }
-    static void read(plat::db::RowSet rs, long& rows) {
-        if (!rs.isOpen()) return;
-        for (; !rs.eof(); rs.moveNext()) {
-            for (int f = 0; f < rs.fieldCount(); ++f) {
-                benchmark::DoNotOptimize(rs.value(f).textOrEmpty());
-                benchmark::DoNotOptimize(rs.fieldName(f));
-            }
-            ++rows;
-        }
-    }
-    std::unique_ptr<plat::db::Connection> c_;
-    bool cold_ = false;
-    long refreshes_ = 0;
-    std::vector<QString> statements_;
-};
-
-// The same statements as a refresh runs, straight through the SQLite C API: the clean-up of the
-// output table, the rule list, every rule with its placeholder filled in, the read-back of the
-// output table and the overview text; each row read column by column as text.
-class RawRunner {
-  public:
-    RawRunner(const QString& path, int rules) {
+    FloorRunner(const QString& path, int rules, bool kept) : kept_(kept) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        for (int r = 1; r <= rules; ++r)
-            statements_.push_back(
-                ruleCriteria(r)
-                    .replace(QStringLiteral("dbo."), QString())
-                    .replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember))
-                    .toUtf8());
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_MAINDBNAME, "dbo");
+        sqlite3_exec(db_, "pragma journal_mode = wal; pragma synchronous = normal", nullptr,
+                     nullptr, nullptr);
+        add("delete from dbo.tkiv_AlertOutput where OWNER_SPID = ?1");
+        add("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+            "where ENABLED = 1 and RuleGroup = ''");
+        for (QString criteria : ruleTexts(rules))
+            add(criteria.replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember))
+                    .replace(QStringLiteral("@@spid"), QStringLiteral("?1"))
+                    .toStdString());
+        add("select * from dbo.tkiv_AlertOutput where OWNER_SPID = ?1");
+        add("select 1 from dbo.kivsys_procedures where name = 'pkiv_calculate_fixed_text'");
+        add("select definition from dbo.kivsys_procedures where name = "
+            "'pkiv_calculate_fixed_text'");
+        add("select 'Member ' || ?2");
     }
-    ~RawRunner() { sqlite3_close(db_); }
+    ~FloorRunner() {
+        for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+        sqlite3_close_v2(db_);
+    }
     bool run() {
-        long rows = 0;
-        exec("delete from tkiv_AlertOutput where OWNER_SPID = 1", rows);
-        exec(
-            "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from tkiv_AlertDefinitions where "
-            "ENABLED = 1 and RuleGroup = ''",
-            rows);
         long alerts = 0;
-        for (const QByteArray& s : statements_) exec(s, alerts);
-        exec("select * from tkiv_AlertOutput where OWNER_SPID = 1", rows);
-        exec("select 'Member ' || 'M0042'", rows);
+        for (size_t k = 0; k < texts_.size(); ++k) {
+            sqlite3_stmt* st = statements_[k];
+            if (!kept_) sqlite3_prepare_v2(db_, texts_[k].c_str(), -1, &st, nullptr);
+            for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p)
+                if (p == 1)
+                    sqlite3_bind_int64(st, 1, 900000);
+                else
+                    sqlite3_bind_text(st, 2, "M00042", -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const int n = sqlite3_column_count(st);
+                for (int c = 0; c < n; ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                    benchmark::DoNotOptimize(sqlite3_column_name(st, c));
+                }
+                if (k >= 2 && k + 3 < texts_.size()) ++alerts;
+            }
+            if (kept_) {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            } else {
+                sqlite3_finalize(st);
+            }
+        }
         return alerts == kAlerts;
     }
 
   private:
-    void exec(const QByteArray& sql, long& rows) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(stmt);
-            for (int c = 0; c < n; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                benchmark::DoNotOptimize(sqlite3_column_name(stmt, c));
-            }
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
+    void add(const std::string& sql) {
+        texts_.push_back(sql);
+        sqlite3_stmt* st = nullptr;
+        if (kept_ && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                        nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
+        statements_.push_back(st);
     }
     sqlite3* db_ = nullptr;
-    std::vector<QByteArray> statements_;
+    bool kept_;
+    std::vector<std::string> texts_;
+    std::vector<sqlite3_stmt*> statements_;
 };
 
-template <class Runner>
-void measure(benchmark::State& state, Runner& runner) {
-    for (auto _ : state)
-        if (!runner.run()) state.SkipWithError("unexpected alert count");
-}
+struct Figures {
+    int rules;
+    double engineRatio, wholeRatio, drawMs;
+};
 
-void BM_PanelRefresh(benchmark::State& state) {
-    PanelRunner r(database(static_cast<int>(state.range(0))));
-    measure(state, r);
-}
-void BM_ClientStatements(benchmark::State& state) {
-    ClientRunner r(database(static_cast<int>(state.range(0))));
-    measure(state, r);
-}
-void BM_RawSqlite(benchmark::State& state) {
-    const int rules = static_cast<int>(state.range(0));
-    RawRunner r(database(rules), rules);
-    measure(state, r);
-}
-
-BENCHMARK(BM_PanelRefresh)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClientStatements)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSqlite)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The three runs take turns, round after round, so that a change of load on the machine hits
-// them alike; the table gives the median CPU time of each.
-void compare() {
-    std::printf(
-        "\nMedian CPU time per forced refresh (this thread, user and system), "
-        "interleaved rounds\n");
-    std::printf("%8s %12s %12s %12s %12s %12s %12s %12s\n", "rules", "panel ms", "client ms",
-                "raw ms", "panel/raw", "client/raw", "cold ms", "cold/raw");
-    for (int rules : {20, 100, 500}) {
-        PanelRunner panel(database(rules));
-        ClientRunner client(database(rules));
-        RawRunner raw(database(rules), rules);
-        ClientRunner cold(database(rules), true);
-        std::vector<double> p, c, r, k;
-        const int rounds = rules >= 500 ? 60 : 200;
-        for (int i = 0; i < rounds; ++i) {
-            double t = cpuMs();
-            panel.run();
-            p.push_back(cpuMs() - t);
-            t = cpuMs();
-            client.run();
-            c.push_back(cpuMs() - t);
-            t = cpuMs();
-            raw.run();
-            r.push_back(cpuMs() - t);
-            t = cpuMs();
-            cold.run();
-            k.push_back(cpuMs() - t);
-        }
-        const double pm = median(p), cm = median(c), rm = median(r), km = median(k);
-        std::printf("%8d %12.3f %12.3f %12.3f %12.2f %12.2f %12.3f %12.2f\n", rules, pm, cm, rm,
-                    pm / rm, cm / rm, km, km / rm);
+Figures compare(const QDir& dir, int rules, int rounds) {
+    const QString path = makeDatabase(dir, rules);
+    PanelRunner panel(path);
+    FloorRunner floor(path, rules, true);
+    FloorRunner fresh(path, rules, false);
+    // Untimed: the second refresh keeps the texts, as on a record refreshed before.
+    for (int i = 0; i < 3; ++i) {
+        if (!panel.refresh()) std::fprintf(stderr, "unexpected alert count at %d rules\n", rules);
+        panel.draw();
+        floor.run();
     }
+    std::vector<double> e, d, f, p, engine, whole, reprepared;
+    for (int round = 0; round < rounds; ++round) {
+        double t = cpuMs();
+        panel.refresh();
+        const double em = cpuMs() - t;
+        t = cpuMs();
+        panel.draw();
+        const double dm = cpuMs() - t;
+        t = cpuMs();
+        floor.run();
+        const double fm = cpuMs() - t;
+        t = cpuMs();
+        fresh.run();
+        const double pm = cpuMs() - t;
+        e.push_back(em);
+        d.push_back(dm);
+        f.push_back(fm);
+        p.push_back(pm);
+        engine.push_back(em / fm);
+        whole.push_back((em + dm) / fm);
+        reprepared.push_back(em / pm);
+    }
+    const Figures out{rules, median(engine), median(whole), median(d)};
+    std::printf("%7d %10.3f %9.3f %10.3f %8.3f %12.2f %11.2f %11.4f %11.2f\n", rules, median(e),
+                out.drawMs, median(f), median(p), out.engineRatio, out.wholeRatio,
+                median(e) / rules, median(reprepared));
+    std::fflush(stdout);
+    return out;
 }
 
-long residentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Memory over 1000 forced refreshes at 100 rules: what is held after the first 100 refreshes
-// must not grow over the next 900.
-void memoryCheck() {
-    PanelRunner p(database(100));
-    for (int i = 0; i < 100; ++i) p.run();
+// Memory over 1000 forced refreshes at 2000 rules: what is held after the first 100 must not
+// grow over the next 900.
+void memoryCheck(const QDir& dir) {
+    PanelRunner panel(dir.filePath(QStringLiteral("bench2000.db")));
+    for (int i = 0; i < 100; ++i) panel.refresh();
     const long before = residentKiB();
-    for (int i = 0; i < 900; ++i) p.run();
+    for (int i = 0; i < 900; ++i) panel.refresh();
     const long after = residentKiB();
     std::printf(
-        "\nmemory over 1000 refreshes (100 rules): %ld KiB after 100, %ld KiB after 1000, "
-        "growth %ld KiB\n",
+        "\nmemory over 1000 refreshes (2000 rules): %ld KiB after 100, %ld KiB after 1000, "
+        "growth %ld KiB\n\n",
         before, after, after - before);
 }
 
@@ -347,11 +378,19 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    compare();
-    memoryCheck();
+    std::printf(
+        "Median processor time per forced refresh (this thread), panel and floor in turns\n"
+        "(engine: the refresh; draw: painting the page; floor: SQLite, statements kept;\n"
+        "fresh: SQLite preparing each statement; ratios are medians of per-round ratios)\n\n");
+    std::printf("%7s %10s %9s %10s %8s %12s %11s %11s %11s\n", "rules", "engine ms", "draw ms",
+                "floor ms", "fresh ms", "engine/floor", "whole/floor", "ms per rule",
+                "engine/fresh");
+    std::vector<Figures> figures;
+    for (const auto& [rules, rounds] : {std::pair{20, 301}, {100, 201}, {500, 81}, {2000, 41}})
+        figures.push_back(compare(QDir(dir.path()), rules, rounds));
+    memoryCheck(QDir(dir.path()));
+    for (const Figures& f : figures)
+        std::printf("rules=%d engine_ratio=%.2f whole_ratio=%.2f draw_ms=%.3f\n", f.rules,
+                    f.engineRatio, f.wholeRatio, f.drawMs);
     return 0;
 }

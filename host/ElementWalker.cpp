@@ -18,8 +18,10 @@ void walk(QWidget* parent, const QString& prefix, std::vector<ElementWalker::Ele
                 seen.insert(path);
                 out.emplace_back(path, widget);
             }
-            // A nested control's elements are named through it.
-            if (qobject_cast<plat::ActiveControl*>(widget)) {
+            // A nested control's elements, and the parts of a composite widget, are named
+            // through it.
+            if (qobject_cast<plat::ActiveControl*>(widget) ||
+                widget->property("namesItsParts").toBool()) {
                 walk(widget, path + QLatin1Char('/'), out, seen);
                 continue;
             }

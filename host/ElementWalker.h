@@ -1,6 +1,8 @@
 #pragma once
 // The named elements of a control, by the names a script and a dump use: an element's
 // objectName, and for the elements of a nested control "outer/inner" (`detDetail(2)/lblKeyword`).
+// A widget of the system's own whose Qt property "namesItsParts" is true names its parts the
+// same way (`udScrollAlerts/down`).
 #include <QString>
 #include <QWidget>
 #include <utility>

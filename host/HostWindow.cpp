@@ -4,7 +4,9 @@
 #include <QDockWidget>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/DesktopServices.h"
@@ -38,6 +40,16 @@ HostWindow::HostWindow(ControlHost& host, SessionValues& values, const QStringLi
     setCentralWidget(central);
     resize(520, 380);
 
+    // The other controls, each in a window of its own with the same session values.
+    windows_ = new ControlWindows(host_, *this);
+    QMenu* controls = menuBar()->addMenu(QStringLiteral("&Controls"));
+    controls->setObjectName(QStringLiteral("mnuControls"));
+    QToolBar* toolBar = addToolBar(QStringLiteral("Controls"));
+    toolBar->setObjectName(QStringLiteral("tbrControls"));
+    windows_->addActions(*controls, *toolBar);
+    connect(windows_, &ControlWindows::status, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
+
     connect(records_, &QComboBox::textActivated, this, &HostWindow::chooseRecord);
     connect(&host_, &ControlHost::windowTitleChanged, this, &HostWindow::showTitle);
     connect(&host_, &ControlHost::closeAsked, this, &HostWindow::closeControl);
@@ -45,6 +57,7 @@ HostWindow::HostWindow(ControlHost& host, SessionValues& values, const QStringLi
 
 HostWindow::~HostWindow() {
     disconnect(&host_, nullptr, this, nullptr);
+    windows_->closeAll();
     if (dock_)
         if (auto* control = qobject_cast<plat::ActiveControl*>(dock_->widget()))
             host_.destroy(control);

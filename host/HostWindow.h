@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "ControlHost.h"
+#include "ControlWindows.h"
 #include "SessionValues.h"
 
 class QComboBox;
@@ -20,6 +21,8 @@ class HostWindow : public QMainWindow {
     // Creates the control, docks it and calls XtenderInit; false (after telling the user) when
     // the control cannot be created.
     bool openControl(const QString& classId);
+    // The controls offered in windows of their own (menu "Controls" and the toolbar).
+    ControlWindows& controlWindows() const { return *windows_; }
 
   private:
     void chooseRecord(const QString& id);
@@ -30,4 +33,5 @@ class HostWindow : public QMainWindow {
     SessionValues& values_;
     QComboBox* records_ = nullptr;
     QPointer<QDockWidget> dock_;
+    ControlWindows* windows_ = nullptr;
 };

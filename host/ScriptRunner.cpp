@@ -1,5 +1,7 @@
 #include "ScriptRunner.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QEvent>
 
@@ -119,6 +121,30 @@ void ScriptRunner::perform(const QStringList& words) {
         control().invoke(QStringLiteral("NotifyListener"), args, plat::CallKind::Method);
     } else if (command == QLatin1String("record")) {
         host_.moveToRecord(restOf(words, 1));
+    } else if (command == QLatin1String("click") && words.size() == 4) {
+        bool rowOk = false, colOk = false;
+        const int row = words.at(2).toInt(&rowOk);
+        const int column = words.at(3).toInt(&colOk);
+        if (!rowOk || !colOk) throw std::runtime_error("click ELEMENT ROW COLUMN takes numbers");
+        if (!UserInput::clickCell(element(words.at(1)), row, column))
+            throw std::runtime_error("no cell " + words.at(2).toStdString() + " " +
+                                     words.at(3).toStdString() + " in a grid named " +
+                                     words.at(1).toStdString());
+    } else if (command == QLatin1String("type")) {
+        const QString name = need(words, 1, "an element");
+        if (!UserInput::type(element(name), restOf(words, 2)))
+            throw std::runtime_error(name.toStdString() + " takes no typing");
+    } else if (command == QLatin1String("choose")) {
+        const QString name = need(words, 1, "an element");
+        QWidget& target = element(name);
+        if (auto* option = qobject_cast<QAbstractButton*>(&target);
+            option && option->isCheckable()) {
+            if (words.size() > 2) throw std::runtime_error("choose OPTION takes no item");
+            UserInput::click(target, UserInput::Click::Left);
+        } else if (!UserInput::choose(target, restOf(words, 2))) {
+            throw std::runtime_error("no item " + restOf(words, 2).toStdString() + " in " +
+                                     name.toStdString());
+        }
     } else if (command == QLatin1String("click")) {
         UserInput::Click click;
         if (!UserInput::parseClick(words.value(2), &click))
@@ -130,6 +156,14 @@ void ScriptRunner::perform(const QStringList& words) {
         if (!UserInput::parseKey(need(words, 2, "a key"), words.mid(3), &key, &modifiers))
             throw std::runtime_error("unknown key or modifier");
         UserInput::key(element(words.at(1)), key, modifiers);
+    } else if (command == QLatin1String("slide")) {
+        auto* slider = qobject_cast<QAbstractSlider*>(&element(need(words, 1, "an element")));
+        if (!slider) throw std::runtime_error("slide takes a slider or scroll bar");
+        bool ok = false;
+        const int value = need(words, 2, "a value").toInt(&ok);
+        if (!ok) throw std::runtime_error("slide takes a number");
+        // Where a user drags the thumb to: the element keeps the value within its range.
+        slider->setValue(value);
     } else if (command == QLatin1String("call")) {
         const QString method = need(words, 1, "a method name");
         std::vector<plat::Value> args;

@@ -60,6 +60,8 @@ QString textOf(const QWidget& w) {
 
 QString StateDump::kind(const QWidget& w) {
     if (qobject_cast<const plat::ActiveControl*>(&w)) return QStringLiteral("control");
+    // A widget of the system's own may name its kind as a Qt property.
+    if (const QVariant own = w.property("elementKind"); own.isValid()) return own.toString();
     if (qobject_cast<const QRadioButton*>(&w)) return QStringLiteral("option");
     if (qobject_cast<const QCheckBox*>(&w)) return QStringLiteral("checkbox");
     if (qobject_cast<const QAbstractButton*>(&w)) return QStringLiteral("button");
@@ -102,6 +104,20 @@ QJsonObject StateDump::element(QWidget& w, QWidget& control) {
         e.insert("value", option->isChecked());
     else if (const QVariant value = w.property("value"); value.isValid())
         e.insert("value", variantToJson(value));
+    if (auto* grid = qobject_cast<QAbstractItemView*>(&w); grid && grid->model()) {
+        // A grid: its row count, current row (-1: none) and the text of every cell, row by row.
+        const QAbstractItemModel& model = *grid->model();
+        QJsonArray cells;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QJsonArray row;
+            for (int c = 0; c < model.columnCount(); ++c)
+                row.append(model.index(r, c).data(Qt::DisplayRole).toString());
+            cells.append(row);
+        }
+        e.insert("rows", model.rowCount());
+        e.insert("row", grid->currentIndex().row());
+        e.insert("cells", cells);
+    }
     if (auto* nested = qobject_cast<plat::ActiveControl*>(&w))
         e.insert("properties", properties(*nested));
     return e;

@@ -1,9 +1,14 @@
 #include "UserInput.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 bool UserInput::parseClick(const QString& word, Click* click) {
     const QString w = word.toLower();
@@ -78,4 +83,57 @@ void UserInput::key(QWidget& element, int key, Qt::KeyboardModifiers modifiers) 
     } else {
         QTest::keyClick(&element, static_cast<Qt::Key>(key), modifiers);
     }
+}
+
+bool UserInput::type(QWidget& element, const QString& text) {
+    QWidget* target = &element;
+    if (auto* combo = qobject_cast<QComboBox*>(&element)) {
+        if (!combo->isEditable()) return false;
+        target = combo->lineEdit();
+    } else if (!qobject_cast<QLineEdit*>(&element) && !qobject_cast<QPlainTextEdit*>(&element) &&
+               !qobject_cast<QTextEdit*>(&element)) {
+        return false;
+    }
+    if (!target->isEnabled()) return true;  // a disabled box takes no keys, as for a user
+    target->setFocus(Qt::OtherFocusReason);
+    QPointer<QWidget> alive(target);
+    // Select everything, then the typed keys replace it (Delete empties it for an empty text).
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    if (alive && text.isEmpty()) QTest::keyClick(target, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (!alive) break;
+        // Key codes of printable ASCII are their upper-case character codes; the text carries
+        // the character itself, whatever it is.
+        const int code = c.unicode() >= 0x20 && c.unicode() < 0x7f ? c.toUpper().unicode()
+                                                                   : int(Qt::Key_unknown);
+        QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(code), QString(c),
+                            Qt::NoModifier);
+    }
+    return true;
+}
+
+bool UserInput::choose(QWidget& element, const QString& item) {
+    auto* combo = qobject_cast<QComboBox*>(&element);
+    if (!combo) return false;
+    const int index = combo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return false;
+    if (!combo->isEnabled()) return true;
+    combo->setFocus(Qt::OtherFocusReason);
+    // What the list does when a user picks an entry: make it current, then say it was chosen.
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    emit combo->textActivated(combo->itemText(index));
+    return true;
+}
+
+bool UserInput::clickCell(QWidget& element, int row, int column) {
+    auto* view = qobject_cast<QAbstractItemView*>(&element);
+    if (!view || !view->model()) return false;
+    const QModelIndex cell = view->model()->index(row, column);
+    if (!cell.isValid()) return false;
+    view->scrollTo(cell);
+    const QRect at = view->visualRect(cell);
+    if (at.isEmpty()) return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    return true;
 }

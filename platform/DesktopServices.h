@@ -38,6 +38,8 @@ class PLATFORM_EXPORT DesktopServices {
                            const QString& directory, int showMode) = 0;
     virtual void processEvents() = 0;
     virtual QWidget* desktopWindow() = 0;
+    // Shows the busy cursor over every window until the matching call with false; calls nest.
+    virtual void setBusyCursor(bool busy) = 0;
 
     // The installed services; raises nothing, but aborts if none is installed.
     static DesktopServices& current();

@@ -104,6 +104,13 @@ void QtDesktopServices::processEvents() {
     QCoreApplication::processEvents();
 }
 
+void QtDesktopServices::setBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 QWidget* QtDesktopServices::desktopWindow() {
     if (!desktop_) {
         desktop_ = std::make_unique<QWidget>();

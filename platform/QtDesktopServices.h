@@ -24,6 +24,7 @@ class PLATFORM_EXPORT QtDesktopServices : public DesktopServices {
     long shellOpen(const QString& operation, const QString& file, const QString& parameters,
                    const QString& directory, int showMode) override;
     void processEvents() override;
+    void setBusyCursor(bool busy) override;
     // A never-shown window covering the primary screen; Qt has no desktop widget of its own.
     QWidget* desktopWindow() override;
 

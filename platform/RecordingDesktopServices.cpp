@@ -39,6 +39,7 @@ void RecordingDesktopServices::clear() {
     menuChoices_.clear();
     shellResults_.clear();
     processEventsCount_ = 0;
+    busyCount_ = 0;
 }
 
 MsgAnswer RecordingDesktopServices::messageBox(const QString& text, const QString& title,
@@ -123,6 +124,15 @@ void RecordingDesktopServices::processEvents() {
     ++processEventsCount_;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
     if (processHook_) processHook_();
+}
+
+void RecordingDesktopServices::setBusyCursor(bool busy) {
+    if (busy) {
+        ++busyDepth_;
+        ++busyCount_;
+    } else if (busyDepth_ > 0) {
+        --busyDepth_;
+    }
 }
 
 QString RecordingDesktopServices::buttonsName(MsgButtons b) {

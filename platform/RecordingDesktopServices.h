@@ -66,6 +66,9 @@ class PLATFORM_EXPORT RecordingDesktopServices : public DesktopServices {
     std::vector<QString> messageTexts() const;
     QString clipboardText() const { return clipboard_; }
     int processEventsCount() const { return processEventsCount_; }
+    // How many busy cursors are shown now, and how many were shown in all.
+    int busyCursorDepth() const { return busyDepth_; }
+    int busyCursorCount() const { return busyCount_; }
     void clear();
 
     MsgAnswer messageBox(const QString& text, const QString& title, MsgButtons buttons,
@@ -78,6 +81,7 @@ class PLATFORM_EXPORT RecordingDesktopServices : public DesktopServices {
                    const QString& directory, int showMode) override;
     void processEvents() override;
     QWidget* desktopWindow() override { return nullptr; }
+    void setBusyCursor(bool busy) override;
 
     static QString buttonsName(MsgButtons b);
     static QString iconName(MsgIcon i);
@@ -96,6 +100,8 @@ class PLATFORM_EXPORT RecordingDesktopServices : public DesktopServices {
     std::optional<long> clipboardError_;
     QString clipboard_;
     int processEventsCount_ = 0;
+    int busyDepth_ = 0;
+    int busyCount_ = 0;
     std::function<void(const Event&)> listener_;
     std::function<void()> processHook_;
 };

@@ -2,8 +2,14 @@
 
 namespace plat {
 
-QString SecretMask::hide(QString text, const QString& secret, const QString& mask) {
+const QString& SecretMask::mask() {
+    static const QString text = QStringLiteral("********");
+    return text;
+}
+
+QString SecretMask::hide(QString text, const QString& secret) {
     if (secret.isEmpty()) return text;
+    const QString& mask = SecretMask::mask();
     auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     const bool wordStart = isWordChar(secret.front());
     const bool wordEnd = isWordChar(secret.back());

@@ -31,9 +31,10 @@ test_packages=(
 )
 
 packages=("${main_packages[@]}")
+tests=0
 case "${1:-}" in
   '') ;;
-  --tests) packages+=("${test_packages[@]}") ;;
+  --tests) packages+=("${test_packages[@]}"); tests=1 ;;
   --list)
     case "${2:-}" in
       main) printf '%s\n' "${main_packages[@]}" ;;
@@ -57,4 +58,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Node.js and npm run the T-SQL grammar that checks the SQL Server scripts (tests/sql). A Node.js
+# installed from elsewhere already brings npm; Debian's packages serve when there is none.
+if [ "$tests" = 1 ] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
 fi

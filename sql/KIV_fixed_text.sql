@@ -6,6 +6,12 @@
 set nocount on
 go
 
+-- The session settings below are stored with the procedure, whichever tool runs the script.
+set ansi_nulls on
+go
+set quoted_identifier on
+go
+
 if object_id(N'dbo.pkiv_calculate_fixed_text', N'P') is null
     exec (N'create procedure dbo.pkiv_calculate_fixed_text as return 0')
 go

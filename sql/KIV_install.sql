@@ -62,14 +62,31 @@ begin
 end
 go
 
--- The panel deletes and reads its own rows by OWNER_SPID.
-if not exists (select 1 from sys.indexes
-               where object_id = object_id(N'dbo.tkiv_AlertOutput')
-                 and name = N'IX_tkiv_AlertOutput_OWNER_SPID')
-    create index IX_tkiv_AlertOutput_OWNER_SPID on dbo.tkiv_AlertOutput (OWNER_SPID)
+-- The panel deletes and reads its own rows by OWNER_SPID on every record change: the table is
+-- clustered on it, so that both touch only the session's own rows. An earlier install left a
+-- nonclustered index of the same name, which is replaced.
+if exists (select 1 from sys.indexes
+           where object_id = object_id(N'dbo.tkiv_AlertOutput')
+             and name = N'IX_tkiv_AlertOutput_OWNER_SPID' and type <> 1)
+    drop index IX_tkiv_AlertOutput_OWNER_SPID on dbo.tkiv_AlertOutput
 go
 
--- Stores one host system parameter, creating its row when missing.
+if not exists (select 1 from sys.indexes
+               where object_id = object_id(N'dbo.tkiv_AlertOutput') and type = 1)
+    create clustered index IX_tkiv_AlertOutput_OWNER_SPID on dbo.tkiv_AlertOutput (OWNER_SPID)
+go
+
+-- Stores one of the system's own host parameters (names beginning with "PEVO.KIV."), creating
+-- its row when missing. Every user may execute it, and through the procedure it writes a table
+-- those users cannot write themselves, so it refuses any other name. The update and the insert
+-- run as one transaction that holds a key-range lock from the first read, so that two users
+-- starting at once on a new database cannot both insert the row.
+-- The session settings below are stored with the procedure, whichever tool runs the script.
+set ansi_nulls on
+go
+set quoted_identifier on
+go
+
 if object_id(N'dbo.pkiv_WriteSystemParams', N'P') is null
     exec (N'create procedure dbo.pkiv_WriteSystemParams as return 0')
 go
@@ -80,10 +97,21 @@ alter procedure dbo.pkiv_WriteSystemParams
 as
 begin
     set nocount on
-    update dbo.System_Params set ShortValue = @ShortValue where ParameterName = @ParameterName
+    set xact_abort on
+    if @ParameterName is null or left(@ParameterName, 9) <> N'PEVO.KIV.'
+    begin
+        raiserror (N'pkiv_WriteSystemParams writes only parameters whose names begin with PEVO.KIV.', 16, 1)
+        return 1
+    end
+    begin transaction
+    update dbo.System_Params with (updlock, serializable)
+        set ShortValue = @ShortValue
+        where ParameterName = @ParameterName
     if @@rowcount = 0
         insert into dbo.System_Params (ParameterName, ShortValue)
         values (@ParameterName, @ShortValue)
+    commit transaction
+    return 0
 end
 go
 
@@ -96,8 +124,16 @@ if database_principal_id(N'KIV_Editors') is null
     create role KIV_Editors
 go
 
-grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to public
-grant select, insert, update, delete on dbo.tkiv_AlertDefinitions to KIV_Editors
-grant select, insert, update, delete on dbo.tkiv_AlertOutput to public
+-- One permission per statement.
+grant select on dbo.tkiv_AlertDefinitions to public
+grant update (ENABLED) on dbo.tkiv_AlertDefinitions to public
+grant select on dbo.tkiv_AlertDefinitions to KIV_Editors
+grant insert on dbo.tkiv_AlertDefinitions to KIV_Editors
+grant update on dbo.tkiv_AlertDefinitions to KIV_Editors
+grant delete on dbo.tkiv_AlertDefinitions to KIV_Editors
+grant select on dbo.tkiv_AlertOutput to public
+grant insert on dbo.tkiv_AlertOutput to public
+grant update on dbo.tkiv_AlertOutput to public
+grant delete on dbo.tkiv_AlertOutput to public
 grant execute on dbo.pkiv_WriteSystemParams to public
 go

@@ -1,6 +1,7 @@
 #include "modSubroutines.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/SecretMask.h"
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/db/Engine.h"
 
 namespace modSubroutines {
 namespace {
@@ -33,7 +35,6 @@ constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
 const QString kServerProduct = QStringLiteral("Microsoft SQL Server");
 const QString kLostConnection =
     QStringLiteral("KIV lost its connection and tried to reconnect but could not.");
-const QString kMasked = QStringLiteral("********");
 
 struct ModuleState {
     std::unique_ptr<Connection> cnShared;
@@ -50,6 +51,9 @@ struct ModuleState {
     // Set while Reconnect runs: a loss noticed inside the re-opening must not start another
     // one, or a server that accepts the login but drops every statement would recurse forever.
     bool bReconnecting = false;
+    // The statement watch the shared connection is given, also when made again.
+    std::function<void()> watchTick;
+    int watchLimit = 0;
 };
 
 thread_local ModuleState t;
@@ -68,50 +72,37 @@ class PendingPassword {
     QString previous_;
 };
 
-// Hides the login secret in a text that may have come from the engine or the driver: the
-// password itself, and the value of a "Password=..." or "PWD=..." piece of a connection string.
+// Hides the login secret in a text that came from the database client (the engine's or the
+// driver's words): the password itself, and the value of a "Password=..." or "PWD=..." piece of
+// a connection string. The module's own words never pass through it.
 QString maskSecrets(QString text) {
     for (const QString* secret : {&t.sPendingPassword, &t.sSavedPassword})
-        text = plat::SecretMask::hide(text, *secret, kMasked);
+        text = plat::SecretMask::hide(text, *secret);
     static const QRegularExpression keyValue(
         QStringLiteral("\\b(Password|PWD)\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    text.replace(keyValue, QStringLiteral("\\1=") + kMasked);
+    text.replace(keyValue, QStringLiteral("\\1=") + plat::SecretMask::mask());
     return text;
 }
 
-RuntimeError masked(const RuntimeError& e) {
-    return RuntimeError(e.number(), maskSecrets(e.description()), maskSecrets(e.source()));
-}
-
-// The common report of this module, with any login secret removed from the error's texts.
-Procedure::Handler report(Procedure::Style style, const QString& name) {
-    return [style, name](const RuntimeError& error, int line) {
-        const RuntimeError e = masked(error);
-        const QString text = style == Procedure::Style::NoSource
-                                 ? Procedure::noSourceText(e, name, line)
-                                 : Procedure::standardText(e, name, line);
-        plat::showMessage(kLibrary, text);
-    };
+// Runs a call into the database client. An error it raises carries the engine's or the driver's
+// texts, which may echo the login: they are masked before any procedure reports them.
+template <class F>
+decltype(auto) fromClient(F&& call) {
+    try {
+        return call();
+    } catch (const RuntimeError& e) {
+        throw RuntimeError(e.number(), maskSecrets(e.description()), maskSecrets(e.source()));
+    }
 }
 
 Procedure procedure(const char* procName, Procedure::Style style = Procedure::Style::Standard) {
-    const QString name = QStringLiteral("KIV.modSubroutines.") + QString::fromLatin1(procName);
-    return Procedure(name, report(style, name));
+    return Procedure(QStringLiteral("KIV.modSubroutines.") + QString::fromLatin1(procName), style);
 }
 
 Connection& require(Connection* cn) {
     if (!cn) throw RuntimeError::objectNotSet();
     return *cn;
-}
-
-// Leading and trailing blanks (spaces only; other white space belongs to the value).
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' ')) ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.mid(start, end - start);
 }
 
 QString connectionString(const QString& dataSource, const QString& database, const QString& userId,
@@ -203,10 +194,14 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
     const PendingPassword pending(password);
     proc(100, [&] { ReleaseConnection(); });
     const bool opened = proc(110, [&] {
-        if (!t.cnShared) t.cnShared = plat::db::ConnectionFactory::create();
+        if (!t.cnShared) {
+            t.cnShared = plat::db::ConnectionFactory::create();
+            t.cnShared->setWatch(t.watchTick, t.watchLimit);
+        }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
-        t.cnShared->open(connectionString(dataSource, database, userId, password));
+        fromClient(
+            [&] { t.cnShared->open(connectionString(dataSource, database, userId, password)); });
     });
     if (!opened) {
         result = false;
@@ -286,7 +281,8 @@ void Reconnect() {
 bool ReleaseConnection() {
     Procedure proc = procedure("ReleaseConnection");
     proc(100, [&] {
-        if (t.cnShared && t.cnShared->state() != ObjectState::Closed) t.cnShared->close();
+        if (t.cnShared && t.cnShared->state() != ObjectState::Closed)
+            fromClient([&] { t.cnShared->close(); });
     });
     t.sSavedDataSource.clear();
     t.sSavedDatabase.clear();
@@ -353,18 +349,23 @@ std::int32_t NumericQuery(const QString& sql) {
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { rs.open(sql, require(cn)); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        fromClient([&] { rs.open(sql, c); });
+    });
     proc(120, [&] { rs.moveFirst(); });
     proc(130, [&] { result = rs.value(0).toInt32(); });
     proc(140, [&] { closeIfOpen(rs); });
     return result;
 }
 
-void Exec_SQL_No_Return(const QString& sql) {
+bool Exec_SQL_No_Return(const QString& sql) {
     Procedure proc = procedure("Exec_SQL_No_Return");
     Connection* cn = nullptr;
-    proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { require(cn).execute(sql, CommandOptions::Unspecified); });
+    return proc(100, [&] { cn = SharedConnection(true); }) && proc(110, [&] {
+               Connection& c = require(cn);
+               fromClient([&] { c.execute(sql, CommandOptions::Unspecified); });
+           });
 }
 
 QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
@@ -376,9 +377,12 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
     const QString batch = QStringLiteral("if exists (select 1 from sys.objects where name = ") +
                           SqlText(objectName) + QStringLiteral(") begin ") + sql +
                           QStringLiteral(" end");
-    proc(110, [&] { rs = require(cn).execute(batch, CommandOptions::Text); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        rs = fromClient([&] { return c.execute(batch, CommandOptions::Text); });
+    });
     proc(120, [&] {
-        if (rs.isOpen() && !rs.eof()) result = trimBlanks(rs.value(0).textOrEmpty());
+        if (rs.isOpen() && !rs.eof()) result = TrimBlanks(rs.value(0).textOrEmpty());
     });
     proc(130, [&] { closeIfOpen(rs); });
     return result;
@@ -390,7 +394,10 @@ QStringList FetchStrings(const QString& sql) {
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { rs.open(sql, require(cn)); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        fromClient([&] { rs.open(sql, c); });
+    });
     proc(120, [&] {
         QStringList columns;
         for (int i = 0; i < rs.fieldCount(); ++i) columns.append(QString());
@@ -403,19 +410,39 @@ QStringList FetchStrings(const QString& sql) {
     });
     if (hasRow) {
         for (int i = 0; i < result.size(); ++i)
-            proc(140, [&] { result[i] = trimBlanks(rs.value(i).toText()); });
+            proc(140, [&] { result[i] = TrimBlanks(rs.value(i).toText()); });
     }
     proc(150, [&] { closeIfOpen(rs); });
     return result;
 }
 
-RowSet FetchRS(const QString& sql) {
+RowSet FetchRS(const QString& sql, bool* cancelled) {
     Procedure proc = procedure("FetchRS");
     Connection* cn = nullptr;
     RowSet rs;
+    if (cancelled) *cancelled = false;
     proc(100, [&] { cn = SharedConnection(true); });
-    proc(110, [&] { rs.open(sql, require(cn)); });
+    proc(110, [&] {
+        Connection& c = require(cn);
+        try {
+            fromClient([&] { rs.open(sql, c); });
+        } catch (const RuntimeError& e) {
+            // A cancellation was asked for (or the time limit set) by the caller, who tells.
+            if (!cancelled || e.number() != plat::db::kOperationCancelled) throw;
+            *cancelled = true;
+        }
+    });
     return rs;
+}
+
+void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {
+    t.watchTick = std::move(tick);
+    t.watchLimit = std::max(timeLimitSeconds, 0);
+    if (t.cnShared) t.cnShared->setWatch(t.watchTick, t.watchLimit);
+}
+
+void CancelStatement() {
+    if (t.cnShared) t.cnShared->cancel();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,10 +454,12 @@ void ReloadSystemParams() {
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
     const bool opened = proc(110, [&] {
-        rs.open(
-            QStringLiteral(
-                "select ParameterName, ShortValue from dbo.System_Params order by ParameterName"),
-            require(cn));
+        Connection& c = require(cn);
+        fromClient([&] {
+            rs.open(QStringLiteral("select ParameterName, ShortValue from dbo.System_Params "
+                                   "order by ParameterName"),
+                    c);
+        });
     });
     if (!opened) {
         plat::showMessage(kLibrary, QStringLiteral("Error fetching System_Params"),
@@ -474,7 +503,10 @@ void WriteSysParams(const QString& name, const QString& value) {
     Procedure proc = procedure("WriteSysParams");
     const QString sql = QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + SqlText(name) +
                         QStringLiteral(", ") + SqlText(value);
-    proc(100, [&] { require(SharedConnection(true)).execute(sql, CommandOptions::Unspecified); });
+    proc(100, [&] {
+        Connection& cn = require(SharedConnection(true));
+        fromClient([&] { cn.execute(sql, CommandOptions::Unspecified); });
+    });
     proc(110, [&] { ReloadSystemParams(); });
 }
 
@@ -504,11 +536,12 @@ bool CheckVersions(std::int16_t level) {
     const QString versionKey = QStringLiteral("PEVO.KIV.Version");
 
     proc(100, [&] {
-        const bool changed = SysParamsValue(imisVersionKey, missingKiv) !=
-                                 SysParamsValue(hostVersionKey, missingImis) ||
-                             SysParamsValue(imisChecksumKey, missingKiv) !=
-                                 SysParamsValue(hostChecksumKey, missingImis);
-        if (!changed) return;
+        // All four values are looked up, in this order, before any comparison.
+        const QString acknowledgedVersion = SysParamsValue(imisVersionKey, missingKiv);
+        const QString hostVersion = SysParamsValue(hostVersionKey, missingImis);
+        const QString acknowledgedChecksum = SysParamsValue(imisChecksumKey, missingKiv);
+        const QString hostChecksum = SysParamsValue(hostChecksumKey, missingImis);
+        if (acknowledgedVersion == hostVersion && acknowledgedChecksum == hostChecksum) return;
         if (level < 8) {
             plat::showMessage(kLibrary, nonCriticalReminderText(), plat::MsgButtons::OK,
                               plat::MsgIcon::None, QStringLiteral("Non-critical warning"));
@@ -548,6 +581,14 @@ QString SqlText(const QString& text) {
 
 void ResetModuleState() {
     t = ModuleState{};
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' ')) ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.mid(start, end - start);
 }
 
 }  // namespace modSubroutines

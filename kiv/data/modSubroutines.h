@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 #include "kiv/KIVExport.h"
 #include "platform/db/Connection.h"
@@ -28,13 +29,25 @@ KIV_EXPORT QString RemoveRight(const QString& text, const QString& suffix);
 // The authorisation ID of the host user, as CalculateAuthID left it.
 KIV_EXPORT QString sAuthID();
 
+// The text without its leading and trailing spaces; other white space belongs to the value.
+// The helpers trim what they read this way, and so does whatever shows database texts trimmed.
+KIV_EXPORT QString TrimBlanks(const QString& text);
+
 // Query helpers.
 KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
-KIV_EXPORT void Exec_SQL_No_Return(const QString& sql);
+// Whether the statement ran; a failure has been reported.
+KIV_EXPORT bool Exec_SQL_No_Return(const QString& sql);
 KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
 KIV_EXPORT QStringList FetchStrings(const QString& sql);
-// The open row set on its first row, or a row set that is not open after a failure.
-KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql);
+// The open row set on its first row, or a row set that is not open after a failure. With
+// `cancelled` given, a statement stopped by CancelStatement or the watch's time limit is not
+// reported: *cancelled tells the caller, who reports it.
+KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql, bool* cancelled = nullptr);
+// Watches the shared connection's statements (see plat::db::Connection::setWatch) until called
+// again with an empty tick and 0; the watch stays when the connection is opened again.
+KIV_EXPORT void WatchStatements(std::function<void()> tick, int timeLimitSeconds);
+// Cancels the statement the shared connection is running, if any.
+KIV_EXPORT void CancelStatement();
 
 // System parameters and version checks.
 KIV_EXPORT void ReloadSystemParams();

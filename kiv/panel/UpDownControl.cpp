@@ -7,10 +7,16 @@
 namespace kiv {
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
+    // Scripts and state dumps see this as an up-down control whose arrows are parts of it
+    // ("udScrollAlerts/up", "udScrollAlerts/down").
+    setProperty("elementKind", QStringLiteral("updown"));
+    setProperty("namesItsParts", true);
     up_ = new QToolButton(this);
+    up_->setObjectName(QStringLiteral("up"));
     up_->setArrowType(Qt::UpArrow);
     up_->setFocusPolicy(Qt::NoFocus);
     down_ = new QToolButton(this);
+    down_->setObjectName(QStringLiteral("down"));
     down_->setArrowType(Qt::DownArrow);
     down_->setFocusPolicy(Qt::NoFocus);
     connect(up_, &QToolButton::clicked, this, &UpDownControl::clickUp);

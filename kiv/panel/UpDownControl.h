@@ -1,6 +1,7 @@
 #pragma once
 // A small spin control with an up and a down arrow that moves a value between a minimum and a
-// maximum by one per click, without wrapping; the panel pages through its alerts with it.
+// maximum by one per click, without wrapping; the panel pages through its alerts with it. The
+// arrows are named "up" and "down", so that a script can click them through the control.
 #include <QWidget>
 
 #include "kiv/KIVExport.h"

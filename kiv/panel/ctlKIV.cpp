@@ -9,7 +9,9 @@
 
 #include "kiv/data/modSubroutines.h"
 #include "kiv/icons/IconLibrary.h"
+#include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/AlertPage.h"
+#include "kiv/panel/BusyInputFilter.h"
 #include "kiv/panel/IconPictureBox.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kivdetail/item/ctlAlertDetail.h"
@@ -132,8 +134,15 @@ ctlKIV::ctlKIV(QWidget* parent)
       run_(std::make_unique<AlertRun>(queries_, *reports_)) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
     proc(100, [&] { buildForm(); });
-    // Key preview: the panel sees keys before its elements do.
-    proc(110, [&] { setProperty("KeyPreview", true); });
+    // Key preview: Tab moves the focus among the panel's elements by tab index. The Refresh
+    // button comes first (0), the other elements follow in the order they were made.
+    proc(110, [&] {
+        int index = 0;
+        TabNavigation::setTabIndex(*cmdRefresh_, index++);
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != cmdRefresh_) TabNavigation::setTabIndex(*w, index++);
+        TabNavigation::enable(*this, QStringLiteral("KIV.ctlKIV"), kAllTabKinds);
+    });
 }
 
 ctlKIV::~ctlKIV() {
@@ -500,12 +509,46 @@ bool ctlKIV::ShowPage(unsigned generation) {
     return true;
 }
 
+namespace {
+
+// While the rules run: the busy cursor, pending events let run about ten times a second with
+// only Escape and a press on Refresh getting through (each cancels the running statement), and
+// the administrator's time limit per statement.
+class RuleRunWatch {
+  public:
+    explicit RuleRunWatch(QWidget* refresh)
+        : filter_(refresh, [] { modSubroutines::CancelStatement(); }) {
+        plat::DesktopServices::current().setBusyCursor(true);
+        bool ok = false;
+        const int limit =
+            modSubroutines::SysParamsValue(QStringLiteral("PEVO.KIV.RuleTimeLimit"), QString())
+                .trimmed()
+                .toInt(&ok);
+        modSubroutines::WatchStatements([] { plat::DesktopServices::current().processEvents(); },
+                                        ok && limit > 0 ? limit : 0);
+    }
+    ~RuleRunWatch() {
+        modSubroutines::WatchStatements({}, 0);
+        plat::DesktopServices::current().setBusyCursor(false);
+    }
+    RuleRunWatch(const RuleRunWatch&) = delete;
+    RuleRunWatch& operator=(const RuleRunWatch&) = delete;
+
+  private:
+    BusyInputFilter filter_;
+};
+
+}  // namespace
+
 void ctlKIV::RefreshItems(const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
     inRefreshItems_ = true;
     std::vector<AlertRule> rules;
     proc(100, [&] { rules = ReadAlertRules(); });
-    proc(110, [&] { RunAlertRules(rules, id); });
+    proc(110, [&] {
+        const RuleRunWatch watch(cmdRefresh_);
+        RunAlertRules(rules, id);
+    });
     proc(120, [&] { SortAlerts(); });
     proc(130, [&] { AlertAutomation(); });
     inRefreshItems_ = false;
@@ -607,7 +650,10 @@ void ctlKIV::AlertAutomation() {
 // Mouse
 
 bool ctlKIV::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cmdRefresh_ && event->type() == QEvent::MouseButtonPress) {
+    // The second of two quick presses arrives as a double click (without a press of its own):
+    // it is a button going down all the same.
+    if (watched == cmdRefresh_ && (event->type() == QEvent::MouseButtonPress ||
+                                   event->type() == QEvent::MouseButtonDblClick)) {
         cmdRefresh_MouseDown(static_cast<QMouseEvent*>(event)->button());
     } else if (watched == lblFixedText_ && event->type() == QEvent::MouseButtonDblClick) {
         lblFixedText_DblClick();

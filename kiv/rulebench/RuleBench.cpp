@@ -18,11 +18,14 @@ class BenchQueries : public RuleDatabase {
     BenchQueries(plat::db::Connection& connection, QStringList& errors)
         : connection_(connection), errors_(errors) {}
 
-    void execute(const QString& sql) override {
+    void execute(const QString& sql) override { tryExecute(sql); }
+    bool tryExecute(const QString& sql) override {
         try {
             connection_.execute(sql);
+            return true;
         } catch (const plat::RuntimeError& e) {
             fail(sql, e);
+            return false;
         }
     }
     plat::db::RowSet fetch(const QString& sql) override {

@@ -1,5 +1,6 @@
 #include "frmRuleTest.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,11 +8,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <set>
 
+#include "kiv/data/modSubroutines.h"
+#include "kiv/editor/EditorForm.h"
+#include "kiv/editor/TextBox.h"
 #include "kiv/icons/IconLibrary.h"
 #include "kivdetail/item/ctlAlertDetail.h"
 
@@ -112,6 +117,28 @@ void frmRuleTest::buildForm() {
     txtMessages_->setReadOnly(true);
     txtMessages_->setMaximumHeight(90);
     outer->addWidget(txtMessages_);
+}
+
+frmRuleTest* frmRuleTest::openFor(QWidget& editor, const EditorForm& form,
+                                  const QString& recordId) {
+    auto* bench =
+        editor.findChild<frmRuleTest*>(QStringLiteral("frmRuleTest"), Qt::FindDirectChildrenOnly);
+    if (!bench)
+        bench = new frmRuleTest(
+            &editor, [&form] { return draftOf(form); },
+            [] { return modSubroutines::OpenSharedConnection(); });
+    bench->open(recordId, modSubroutines::sAuthID());
+    return bench;
+}
+
+RuleDraft frmRuleTest::draftOf(const EditorForm& form) {
+    RuleDraft draft;
+    draft.lSeqn = form.lblSeqn->text().toInt();  // 0 for a rule not saved yet
+    draft.sCriteria = form.txtCriteria->text();
+    draft.sAlertType = form.ComType->currentText();
+    draft.enabled = form.optEnable->isChecked();
+    draft.ruleGroup = form.txtRuleGroup->text();
+    return draft;
 }
 
 void frmRuleTest::open(const QString& recordId, const QString& authId) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "LiteralFilling.h"
 #include "kiv/data/modSubroutines.h"
 #include "kivdetail/item/AlertFields.h"
 #include "platform/DesktopServices.h"
@@ -109,6 +110,16 @@ const QString AlertRun::kReadOutputSql =
 
 RuleDatabase::~RuleDatabase() = default;
 
+bool RuleDatabase::tryExecute(const QString& sql) {
+    execute(sql);
+    return true;
+}
+
+plat::db::RowSet RuleDatabase::fetchRule(const QString& sql, bool& cancelled) {
+    cancelled = false;
+    return fetch(sql);
+}
+
 void SharedConnectionQueries::execute(const QString& sql) {
     modSubroutines::Exec_SQL_No_Return(sql);
 }
@@ -117,16 +128,86 @@ plat::db::RowSet SharedConnectionQueries::fetch(const QString& sql) {
     return modSubroutines::FetchRS(sql);
 }
 
+bool SharedConnectionQueries::tryExecute(const QString& sql) {
+    return modSubroutines::Exec_SQL_No_Return(sql);
+}
+
+plat::db::RowSet SharedConnectionQueries::fetchRule(const QString& sql, bool& cancelled) {
+    return modSubroutines::FetchRS(sql, &cancelled);
+}
+
 RunReports::~RunReports() = default;
 void RunReports::slotCleared(int) {}
 bool RunReports::wantsRows() const {
     return false;
 }
 void RunReports::rowRead(const RowTrace&) {}
+void RunReports::runStarted() {}
+void RunReports::runFinished() {}
+void RunReports::ruleStarted(const AlertRule*) {}
+void RunReports::ruleCancelled(const AlertRule&) {}
+
+// A failure held until the end of the run, with how often it happened.
+struct MessageBoxReports::Held {
+    std::int32_t rule;
+    QString procedure;
+    int line;
+    plat::RuntimeError error;
+    int count;
+};
+
+MessageBoxReports::MessageBoxReports() = default;
+MessageBoxReports::~MessageBoxReports() = default;
 
 void MessageBoxReports::failed(const QString& procedure, int line,
                                const plat::RuntimeError& error) {
-    plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
+    if (!holding_) {
+        plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
+        return;
+    }
+    for (Held& h : held_) {
+        if (h.rule == rule_ && h.line == line && h.procedure == procedure &&
+            h.error.number() == error.number() && h.error.description() == error.description()) {
+            ++h.count;
+            return;
+        }
+    }
+    held_.push_back({rule_, procedure, line, error, 1});
+}
+
+void MessageBoxReports::runStarted() {
+    holding_ = true;
+    held_.clear();
+    rule_ = 0;
+}
+
+void MessageBoxReports::runFinished() {
+    holding_ = false;
+    rule_ = 0;
+    std::vector<Held> held;
+    held.swap(held_);
+    for (const Held& h : held) {
+        QString text = Procedure::standardText(h.error, h.procedure, h.line);
+        if (h.count > 1)
+            text += plat::kLineBreak +
+                    QStringLiteral("(%1 times in this run of the rules)").arg(h.count);
+        plat::showMessage(kLibrary, text);
+    }
+}
+
+void MessageBoxReports::ruleStarted(const AlertRule* rule) {
+    rule_ = rule ? rule->lSeqn : 0;
+}
+
+QString MessageBoxReports::cancelledText(const AlertRule& rule) {
+    return QStringLiteral("The alert rule %1 \"%2\" was cancelled before it ended.")
+        .arg(rule.lSeqn)
+        .arg(rule.sDescription);
+}
+
+void MessageBoxReports::ruleCancelled(const AlertRule& rule) {
+    plat::showMessage(kLibrary, cancelledText(rule), plat::MsgButtons::OK,
+                      plat::MsgIcon::Exclamation);
 }
 
 void MessageBoxReports::tooManyAlerts() {
@@ -211,43 +292,9 @@ QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
 }
 
 QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
-    const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    // In the order they are replaced; no placeholder is a prefix of another at the same place.
-    const std::pair<QLatin1String, const QString*> placeholders[] = {
-        {QLatin1String("{id}"), &qId},    {QLatin1String("{user}"), &qUser},
-        {QLatin1String("@psId"), &qId},   {QLatin1String("@id"), &qId},
-        {QLatin1String("@user"), &qUser}, {QLatin1String("@sUserName"), &qUser},
-        {QLatin1String("@URL"), &qUrl},   {QLatin1String("@sURL"), &qUrl},
-        {QLatin1String("@psURL"), &qUrl},
-    };
-    // One pass over the criteria: text put in is never searched again, so a record ID or user
-    // that itself holds a placeholder cannot break out of its string literal.
-    const QStringView text(criteria);
-    QString out;
-    out.reserve(criteria.size() + 32);
-    qsizetype copied = 0;  // text before this position is already in `out`
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('{') && c != QLatin1Char('@')) {
-            ++i;
-            continue;
-        }
-        const QStringView rest = text.mid(i);
-        qsizetype matched = 0;
-        for (const auto& [name, value] : placeholders) {
-            if (rest.startsWith(name, Qt::CaseInsensitive)) {
-                out += text.mid(copied, i - copied);
-                out += *value;
-                matched = name.size();
-                break;
-            }
-        }
-        i += matched ? matched : 1;
-        if (matched) copied = i;
-    }
-    out += text.mid(copied);
-    return out;
+    // Each value stays inside its literal whatever surrounds the placeholder (see
+    // LiteralFilling), and text put in is never searched again.
+    return LiteralFilling::fillRule(criteria, qId, qUser);
 }
 
 void AlertRun::ClearAlertDetails(int slot) {
@@ -339,7 +386,15 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     using namespace run_rules;
     Procedure proc = reporting(kRunAlertRules, reports_);
     const bool tracing = reports_.wantsRows();
-    proc(kDeleteOwnRows, [&] { database_.execute(kDeleteOutputSql); });
+    reports_.runStarted();
+    struct Finish {
+        RunReports& reports;
+        ~Finish() { reports.runFinished(); }
+    } finish{reports_};
+    // Rows this connection left in the output table belong to an earlier record (another
+    // member's): when they cannot be deleted, the table is not read in this run at all.
+    bool cleared = false;
+    proc(kDeleteOwnRows, [&] { cleared = database_.tryExecute(kDeleteOutputSql); });
     proc(kClearSlots, [&] {
         for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
     });
@@ -354,7 +409,10 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
         QString sql;
         proc(kFill, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
         plat::db::RowSet rs;
-        proc(kOpenRule, [&] { rs = database_.fetch(sql); });
+        reports_.ruleStarted(&rule);
+        bool cancelled = false;
+        proc(kOpenRule, [&] { rs = database_.fetchRule(sql, cancelled); });
+        if (cancelled) reports_.ruleCancelled(rule);
         int columns = 0;
         proc(kColumns, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
         if (!rs.isOpen()) continue;
@@ -373,7 +431,9 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
         }
         rs.close();
     }
+    reports_.ruleStarted(nullptr);
 
+    if (!cleared) return;
     plat::db::RowSet out;
     proc(kOpenOutput, [&] { out = database_.fetch(kReadOutputSql); });
     if (!out.isOpen()) return;

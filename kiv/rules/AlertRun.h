@@ -28,6 +28,11 @@ class KIV_EXPORT RuleDatabase {
     // Opens a row set on its first row; after a failure, which the implementation reports, the
     // row set is not open.
     virtual plat::db::RowSet fetch(const QString& sql) = 0;
+    // As execute, telling whether the statement ran (by default: always).
+    virtual bool tryExecute(const QString& sql);
+    // As fetch, for a rule's statement: one that was cancelled (by the user or by the time
+    // limit) comes back not open and unreported, with `cancelled` set (by default: never).
+    virtual plat::db::RowSet fetchRule(const QString& sql, bool& cancelled);
 };
 
 // The panel's way: the query helpers on the shared connection, which report in message boxes.
@@ -35,6 +40,8 @@ class KIV_EXPORT SharedConnectionQueries : public RuleDatabase {
   public:
     void execute(const QString& sql) override;
     plat::db::RowSet fetch(const QString& sql) override;
+    bool tryExecute(const QString& sql) override;
+    plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override;
 };
 
 // One row as a run read it, for those who want to see why an alert appears or not.
@@ -62,13 +69,37 @@ class KIV_EXPORT RunReports {
     // Whether rowRead wants the rows (reading them costs time).
     virtual bool wantsRows() const;
     virtual void rowRead(const RowTrace& row);
+    // A run of the rules starts and ends; failures in between may be held until its end.
+    virtual void runStarted();
+    virtual void runFinished();
+    // The rule whose rows are read from now on (null: none, e.g. the output table's rows).
+    virtual void ruleStarted(const AlertRule* rule);
+    // The rule's statement was cancelled, by the user or by the time limit.
+    virtual void ruleCancelled(const AlertRule& rule);
 };
 
 // The panel's reports: the standard error report and the limit warning in message boxes.
+// Within a run, a failure that happens again (same rule, same statement, same error) is
+// shown once, at the end of the run, with the number of times it happened.
 class KIV_EXPORT MessageBoxReports : public RunReports {
   public:
+    MessageBoxReports();
+    ~MessageBoxReports() override;
     void failed(const QString& procedure, int line, const plat::RuntimeError& error) override;
     void tooManyAlerts() override;
+    void runStarted() override;
+    void runFinished() override;
+    void ruleStarted(const AlertRule* rule) override;
+    void ruleCancelled(const AlertRule& rule) override;
+
+    // The box of a rule cancelled before it ended.
+    static QString cancelledText(const AlertRule& rule);
+
+  private:
+    struct Held;
+    std::vector<Held> held_;
+    bool holding_ = false;
+    std::int32_t rule_ = 0;  // SEQN of the running rule; 0 outside rules
 };
 
 class KIV_EXPORT AlertRun {

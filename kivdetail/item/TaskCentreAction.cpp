@@ -27,15 +27,22 @@ const QString kTaskCentreProgId = QStringLiteral("Iwcltcp.TCAPI");
 bool DoActionTaskCentre(const plat::ActiveControl& item, const QString& sActionText,
                         const QString& sKeyValue, const QString& sImisUser) {
     QString sPassword;
-    // Whatever a failing call says, the server password is never shown.
     Procedure proc(procName("DoActionTaskCentre"), [&](const RuntimeError& e, int line) {
-        const QString description =
-            plat::SecretMask::hide(e.description(), sPassword, QStringLiteral("********"));
         plat::showMessage(kLibrary,
-                          Procedure::noSourceText(RuntimeError(e.number(), description, {}),
+                          Procedure::noSourceText(RuntimeError(e.number(), e.description(), {}),
                                                   procName("DoActionTaskCentre"), line));
     });
     auto fail = [](const QString& message) { throw RuntimeError(0, message); };
+    // A call to the TaskCentre server: whatever its error says, the server password is never
+    // shown (the item's own messages are left as they are).
+    auto fromServer = [&](auto&& call) {
+        try {
+            return call();
+        } catch (const RuntimeError& e) {
+            throw RuntimeError(e.number(), plat::SecretMask::hide(e.description(), sPassword),
+                               plat::SecretMask::hide(e.source(), sPassword));
+        }
+    };
     const QChar dq = QLatin1Char('"');
 
     QString sWork, sAlias, sTaskId, sParam1, sParam2, sConfig, sServer, sUser;
@@ -90,7 +97,9 @@ bool DoActionTaskCentre(const plat::ActiveControl& item, const QString& sActionT
         return false;
     if (!proc(160, [&] {
             std::vector<Value> args{Value(1), Value(sServer), Value(sUser), Value(sPassword)};
-            session = api->invoke(QStringLiteral("Logon"), args, CallKind::Method).toObject();
+            session = fromServer([&] {
+                          return api->invoke(QStringLiteral("Logon"), args, CallKind::Method);
+                      }).toObject();
             if (!session)
                 fail(QStringLiteral(
                     "Unable to establish TaskCentre session.  Check Server, User, Password "
@@ -100,14 +109,17 @@ bool DoActionTaskCentre(const plat::ActiveControl& item, const QString& sActionT
     if (!proc(170, [&] {
             std::vector<Value> args{Value(static_cast<std::int32_t>(iTaskId))};
             task =
-                session->invoke(QStringLiteral("OpenTaskItem"), args, CallKind::Method).toObject();
+                fromServer([&] {
+                    return session->invoke(QStringLiteral("OpenTaskItem"), args, CallKind::Method);
+                }).toObject();
             if (!task)
                 fail(QStringLiteral("TaskID ") + dq + sTaskId + dq +
                      QStringLiteral(" does not exist or access denied."));
         }))
         return false;
     if (!proc(180, [&] {
-            variables = task->get(QStringLiteral("Variables")).toObject();
+            variables =
+                fromServer([&] { return task->get(QStringLiteral("Variables")); }).toObject();
             if (!variables)
                 fail(QStringLiteral("Unable to access variables collection in TaskCentre API."));
         }))
@@ -119,7 +131,8 @@ bool DoActionTaskCentre(const plat::ActiveControl& item, const QString& sActionT
             SetTCVar(*variables, QStringLiteral("PARAM2_FROM_KIV"), sParam2);
         }))
         return false;
-    if (!proc(200, [&] { task->call(QStringLiteral("QueueTask")); })) return false;
+    if (!proc(200, [&] { fromServer([&] { task->call(QStringLiteral("QueueTask")); }); }))
+        return false;
     if (!proc(210, [&] {
             plat::DesktopServices& desktop = plat::DesktopServices::current();
             desktop.processEvents();

@@ -13,7 +13,7 @@ RuntimeError closedError() {
 }
 
 QString scrub(const QString& text, const QString& secret) {
-    return SecretMask::hide(text, secret, QStringLiteral("****"));
+    return SecretMask::hide(text, secret);
 }
 
 // Marks the connection as executing for the length of a call, also when the call raises.
@@ -44,16 +44,22 @@ void ClientConnection::open(const QString& connectionString) {
         engine_ = std::make_unique<EmbeddedEngine>();
     else
         engine_ = std::make_unique<OdbcEngine>();
+    engine_->setWatch(watchTick_, watchLimit_);
     try {
         engine_->open(settings, connectionTimeout(), commandTimeout(), errors_);
     } catch (const RuntimeError& e) {
         engine_.reset();
         rethrowScrubbed(e);
     }
+    scrubMessages();
 }
 
 void ClientConnection::close() {
     if (!engine_) throw closedError();
+    // A statement's watch may let events run that try to close the connection under it.
+    if (executing_)
+        throw RuntimeError(3711, QStringLiteral("Operations are not allowed while the connection "
+                                                "is executing a command."));
     engine_->close();
     engine_.reset();
     password_.clear();
@@ -73,7 +79,9 @@ auto ClientConnection::run(Run&& body) -> decltype(body()) {
     errors_.clear();
     ExecutingFlag flag(executing_);
     try {
-        return body();
+        auto result = body();
+        scrubMessages();
+        return result;
     } catch (const RuntimeError& e) {
         rethrowScrubbed(e);
     }
@@ -87,8 +95,22 @@ std::vector<StatementResult> ClientConnection::executeAll(const QString& sql) {
     return run([&] { return engine_->executeAll(sql, errors_); });
 }
 
-void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
+void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    watchTick_ = std::move(tick);
+    watchLimit_ = timeLimitSeconds;
+    if (engine_) engine_->setWatch(watchTick_, watchLimit_);
+}
+
+void ClientConnection::cancel() {
+    if (engine_ && executing_) engine_->cancel();
+}
+
+void ClientConnection::scrubMessages() {
     for (auto& m : errors_) m.description = scrub(m.description, password_);
+}
+
+void ClientConnection::rethrowScrubbed(const RuntimeError& error) {
+    scrubMessages();
     throw RuntimeError(error.number(), scrub(error.description(), password_),
                        scrub(error.source(), password_));
 }

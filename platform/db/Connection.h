@@ -3,6 +3,7 @@
 // batch into a row set, and the driver's list of messages. The real client picks its engine
 // from the data source; tests substitute doubles through ConnectionFactory.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "../PlatformExport.h"
@@ -35,6 +36,14 @@ class PLATFORM_EXPORT Connection {
     // with columns, and the count of rows each insert, update or delete changed. This base
     // version gives execute's row set alone.
     virtual std::vector<StatementResult> executeAll(const QString& sql);
+
+    // The engine's statement watch and cancellation (see Engine); nothing for a connection
+    // that cannot watch its statements.
+    virtual void setWatch(std::function<void()> tick, int timeLimitSeconds) {
+        (void)tick;
+        (void)timeLimitSeconds;
+    }
+    virtual void cancel() {}
 
     // Messages the driver left (informational ones included), oldest first.
     std::vector<DriverMessage>& errors() { return errors_; }

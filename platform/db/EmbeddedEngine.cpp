@@ -5,11 +5,11 @@
 
 #include "../RuntimeError.h"
 #include "embedded/BatchRunner.h"
-#include "embedded/CommandTimeout.h"
 #include "embedded/DatabaseFile.h"
 #include "embedded/EngineErrors.h"
 #include "embedded/Session.h"
 #include "embedded/SqlFunctions.h"
+#include "embedded/StatementWatch.h"
 
 namespace plat::db {
 
@@ -27,6 +27,16 @@ void EmbeddedEngine::createDatabase(const QString& path) {
 
 long long EmbeddedEngine::spid() const {
     return session_ ? session_->values.spid : 0;
+}
+
+EmbeddedEngine::CacheStatistics EmbeddedEngine::cacheStatistics() const {
+    if (!session_) return {};
+    const StatementCache::Statistics s = session_->statements.statistics();
+    return {s.kept, s.memory, s.compiled};
+}
+
+void EmbeddedEngine::setCacheBudget(size_t bytes) {
+    if (session_) session_->statements.setBudget(bytes);
 }
 
 void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeout,
@@ -55,17 +65,30 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_ = std::make_unique<Session>();
     session_->db = std::move(db);
     session_->values.spid = spid;
+    session_->file = FileIdentity::of(session_->db.get());
     commandTimeout_ = commandTimeout;
 }
 
 void EmbeddedEngine::close() {
     if (!session_) return;
-    session_->statements.clear();
+    session_->dropStatements();
     endSession(session_->db.get(), session_->values.spid);
     session_.reset();
 }
 
+void EmbeddedEngine::checkFile(std::vector<DriverMessage>& messages) {
+    if (session_->file.unchanged()) return;
+    const QString text =
+        QStringLiteral("The database file \"%1\" was deleted or replaced; the connection is closed.")
+            .arg(QString::fromUtf8(session_->file.path()));
+    // The session's rows are in the old file, which nobody else sees: nothing to end.
+    session_.reset();
+    messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
+    throw RuntimeError(kConnectError, text);
+}
+
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
+    checkFile(messages);
     BatchRunner batch(*session_, messages);
     run(batch, sql, messages);
     return batch.takeResult();
@@ -73,6 +96,7 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
 
 std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
                                                         std::vector<DriverMessage>& messages) {
+    checkFile(messages);
     std::vector<StatementResult> results;
     BatchRunner batch(*session_, messages);
     batch.collectInto(&results);
@@ -82,13 +106,29 @@ std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
 
 void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
                          std::vector<DriverMessage>& messages) {
-    const CommandTimeout timeout(session_->db.get(), commandTimeout_);
+    session_->stop = Stop::None;
+    const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
+                               session_->stop);
     try {
-        batch.run(sql.toStdString());
+        const QByteArray text = sql.toUtf8();
+        batch.run(std::string_view(text.constData(), static_cast<size_t>(text.size())));
     } catch (const StatementFailure& failure) {
         messages.push_back({failure.native, failure.text, failure.native, {}});
-        throw RuntimeError(kStatementError, failure.text);
+        throw RuntimeError(
+            session_->stop == Stop::Cancelled ? kOperationCancelled : kStatementError,
+            failure.text);
     }
+}
+
+void EmbeddedEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    watchTick_ = std::move(tick);
+    watchLimit_ = std::max(timeLimitSeconds, 0);
+}
+
+void EmbeddedEngine::cancel() {
+    if (!session_) return;
+    session_->stop = Stop::Cancelled;
+    sqlite3_interrupt(session_->db.get());
 }
 
 }  // namespace plat::db

@@ -6,7 +6,10 @@
 //   - `dbo.T` and `T` name the same object (the file's schema is called dbo);
 //   - `@@spid` is this connection's number, unique among all connections to the file;
 //     `@@identity` the key of the last row this connection inserted; `@@rowcount` the rows
-//     changed by the last statement; `N'text'` is a plain string literal;
+//     of the last statement, as on a server: the rows an insert, update or delete changed,
+//     the rows a select returned (whether or not it is the batch's result), 0 after any other
+//     statement (DDL, transactions, procedures created or dropped, `set`, `print`); an `if`
+//     leaves it as it was. `N'text'` is a plain string literal;
 //   - `delete dbo.T where ...` without FROM;
 //   - `dbo.sysobjects` / `sysobjects` (name, type 'U' table, 'V' view, 'TR' trigger, 'P'
 //     procedure, uid 1) and `sys.objects` (name, type, schema_id 1), names without regard to case;
@@ -30,11 +33,22 @@
 // a text argument never changes what a statement does. Creating a procedure again replaces it;
 // `drop procedure [if exists] name` removes it. Arguments are literals, NULL or @@spid.
 //
+// A batch is split and rewritten once per connection and text: running the same text again
+// goes straight to the statements prepared for it (see embedded/StatementCache.h), while the
+// session's values and the procedures' definitions are read at each run.
+//
 // Text comparison follows the collation the columns declare (COLLATE NOCASE for SQL Server's
 // case-insensitive default). Connection string: Data Source is the file (or a `file:` URI);
 // Initial Catalog, User ID and Password are not used. Only existing files open;
-// createDatabase makes a new one.
+// createDatabase makes a new one. A NUL character inside a string literal is part of the text;
+// anywhere else it separates like a blank.
+//
+// Sessions: each connection records its machine, process number and process start with its
+// number. A table with an OWNER_SPID column holds rows per connection: when a connection closes,
+// its rows there go with its session row, and opening a connection removes the sessions (and
+// their rows) of this machine's processes that have ended without closing.
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 #include "../PlatformExport.h"
@@ -59,18 +73,40 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
               std::vector<DriverMessage>& messages) override;
     void close() override;
     bool isOpen() const override { return session_ != nullptr; }
+    // A batch first checks that the file is still the one opened: when it was deleted or
+    // replaced, the connection closes as after a lost link and the batch fails.
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
     long long spid() const;
 
+    // What the connection keeps of the texts it ran: the texts kept compiled with their
+    // prepared statements, the bytes they hold, and how many texts were compiled so far (a text
+    // is kept from its second run on; a kept one is not compiled again).
+    struct CacheStatistics {
+        size_t keptTexts = 0;
+        size_t memory = 0;
+        size_t compiled = 0;
+    };
+    CacheStatistics cacheStatistics() const;
+    // Bounds the memory the kept texts hold (64 MiB unless set), for the connection now open;
+    // past it the texts used least recently are dropped.
+    void setCacheBudget(size_t bytes);
+
   private:
-    // Runs `sql` with the command time-out; a failing statement raises its RuntimeError.
+    // Fails as after a lost link when the file is no longer the one opened.
+    void checkFile(std::vector<DriverMessage>& messages);
+    // Runs `sql` under the command time-out and the watch; a failing statement raises its
+    // RuntimeError.
     void run(embedded::BatchRunner& batch, const QString& sql,
              std::vector<DriverMessage>& messages);
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
+    std::function<void()> watchTick_;
+    int watchLimit_ = 0;
 };
 
 }  // namespace plat::db

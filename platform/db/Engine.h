@@ -1,6 +1,7 @@
 #pragma once
 // What the client connection needs of a database engine: the embedded SQLite engine and the
 // ODBC engine both implement it. Messages the engine leaves go to the connection's list.
+#include <functional>
 #include <vector>
 
 #include "../PlatformExport.h"
@@ -25,6 +26,21 @@ class PLATFORM_EXPORT Engine {
     // Runs a batch and gives every statement's outcome in order (see Connection::executeAll).
     virtual std::vector<StatementResult> executeAll(const QString& sql,
                                                     std::vector<DriverMessage>& messages) = 0;
+
+    // Watches the statements run from now on: `tick` is called about ten times a second while
+    // one runs (by an engine that can call back during a statement: the embedded one), and a
+    // statement that runs longer than `timeLimitSeconds` (0: no limit) is cancelled. An empty
+    // tick and 0 end the watch.
+    virtual void setWatch(std::function<void()> tick, int timeLimitSeconds) {
+        (void)tick;
+        (void)timeLimitSeconds;
+    }
+    // Cancels the running statement as soon as the engine can: it fails with
+    // kOperationCancelled. May be called from the watch's tick.
+    virtual void cancel() {}
 };
+
+// The error number of a statement cancelled by cancel() or by the watch's time limit.
+inline constexpr long kOperationCancelled = -2147217842;  // 0x80040E4E
 
 }  // namespace plat::db

@@ -18,6 +18,7 @@ namespace {
 constexpr long kStatementError = -2147217900;  // 0x80040E14
 constexpr long kConnectError = -2147467259;    // 0x80004005
 constexpr const char* kDefaultDriver = "FreeTDS";
+constexpr int kProbeTimeout = 10;  // seconds the link check waits for the server
 
 const SQLWCHAR* wide(const QString& s) {
     return reinterpret_cast<const SQLWCHAR*>(s.utf16());
@@ -78,6 +79,8 @@ struct OdbcEngine::Handles {
     bool connected = false;
     bool dead = false;
     int commandTimeout = 0;
+    int timeLimit = 0;                  // the watch's limit; 0 none
+    SQLHSTMT running = SQL_NULL_HSTMT;  // the statement being executed
 
     void release() {
         if (dbc != SQL_NULL_HDBC) {
@@ -105,14 +108,43 @@ struct OdbcEngine::Handles {
         return false;
     }
 
-    // After an error: whether the link to the server is gone.
-    void checkDead(const std::vector<DriverMessage>& messages) {
+    // After a failed call: whether the link to the server is gone. The driver may say so (the
+    // connection-dead attribute, a state of class 08); when it does not, a trivial statement
+    // decides, since drivers differ in what they report for a server that went away or was
+    // restarted (PostgreSQL's reports an administrator shutdown, then "no connection to the
+    // server" in a general state). `failed` is the statement that failed, if any: its pending
+    // results are dropped first, so that the probe does not find the connection busy.
+    void checkDead(const std::vector<DriverMessage>& messages, SQLHSTMT failed) {
+        if (dead) return;
         SQLUINTEGER state = SQL_CD_FALSE;
         if (succeeded(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr)) &&
             state == SQL_CD_TRUE)
             dead = true;
         for (const auto& m : messages)
             if (m.sqlState.startsWith(QLatin1String("08"))) dead = true;
+        if (dead) return;
+        if (failed != SQL_NULL_HSTMT) SQLFreeStmt(failed, SQL_CLOSE);
+        dead = !answers();
+    }
+
+    // Whether the server still answers a trivial statement on this connection.
+    bool answers() const {
+        SQLHSTMT probe = SQL_NULL_HSTMT;
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &probe))) return false;
+        SQLSetStmtAttrW(probe, SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kProbeTimeout)), 0);
+        const QString sql = QStringLiteral("select 1");
+        const SQLRETURN rc = SQLExecDirectW(probe, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+        bool alive = succeeded(rc) || rc == SQL_NO_DATA;
+        if (!alive) {
+            // A refusal for the state of a transaction still comes from a server that is there.
+            std::vector<DriverMessage> refusal;
+            collect(SQL_HANDLE_STMT, probe, true, refusal);
+            for (const auto& m : refusal)
+                if (m.sqlState.startsWith(QLatin1String("25"))) alive = true;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, probe);
+        return alive;
     }
 };
 
@@ -203,32 +235,42 @@ RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
         collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
-        h_->checkDead(messages);
+        h_->checkDead(messages, SQL_NULL_HSTMT);
         throw RuntimeError(kStatementError,
                            messages.empty() ? QStringLiteral("The statement could not be prepared.")
                                             : messages.back().description);
     }
     struct FreeStatement {
         SQLHSTMT s;
-        ~FreeStatement() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
-    } freeStatement{stmt};
-    SQLSetStmtAttrW(
-        stmt, SQL_ATTR_QUERY_TIMEOUT,
-        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(h_->commandTimeout, 0))), 0);
+        SQLHSTMT& running;
+        ~FreeStatement() {
+            running = SQL_NULL_HSTMT;
+            SQLFreeHandle(SQL_HANDLE_STMT, s);
+        }
+    } freeStatement{stmt, h_->running};
+    h_->running = stmt;
+    int timeout = std::max(h_->commandTimeout, 0);
+    const bool limited = h_->timeLimit > 0 && (timeout == 0 || h_->timeLimit < timeout);
+    if (limited) timeout = h_->timeLimit;
+    SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
 
     auto check = [&](SQLRETURN rc) {
         if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return;
         const size_t before = messages.size();
         collect(SQL_HANDLE_STMT, stmt, rc == SQL_ERROR || rc == SQL_INVALID_HANDLE, messages);
         if (rc == SQL_SUCCESS_WITH_INFO) return;
-        h_->checkDead(messages);
+        h_->checkDead(messages, stmt);
         QString text = QStringLiteral("The statement failed.");
+        bool stopped = false;  // by cancel() or by the watch's limit
         for (size_t i = before; i < messages.size(); ++i)
             if (messages[i].number != 0) {
                 text = messages[i].description;
+                stopped = messages[i].sqlState == QLatin1String("HY008") ||
+                          (messages[i].sqlState == QLatin1String("HYT00") && limited);
                 break;
             }
-        throw RuntimeError(kStatementError, text);
+        throw RuntimeError(stopped ? kOperationCancelled : kStatementError, text);
     };
 
     check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
@@ -337,6 +379,14 @@ RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
         check(more);
     }
     return result ? std::move(*result) : RowSet();
+}
+
+void OdbcEngine::setWatch(std::function<void()>, int timeLimitSeconds) {
+    h_->timeLimit = std::max(timeLimitSeconds, 0);
+}
+
+void OdbcEngine::cancel() {
+    if (h_->running != SQL_NULL_HSTMT) SQLCancel(h_->running);
 }
 
 }  // namespace plat::db

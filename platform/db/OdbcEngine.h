@@ -3,7 +3,8 @@
 // A Data Source that names a data source of the driver manager connects through it; any other
 // is a server for the SQL Server driver (FreeTDS by default; the environment variable
 // KIV_ODBC_DRIVER names another), with Server = data source, Database = Initial Catalog,
-// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed.
+// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed: after a
+// failed call, whatever the driver said, a server that no longer answers counts as lost.
 #include <QString>
 
 #include "../PlatformExport.h"
@@ -25,6 +26,10 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
+    // The time limit becomes the statements' query time-out; there is no tick (the driver
+    // holds the thread while a statement runs).
+    void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void cancel() override;
 
   private:
     // Runs a batch: every outcome into `all` when given, else the first result with columns.

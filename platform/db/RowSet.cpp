@@ -19,7 +19,23 @@ RuntimeError notInCollection() {
 }  // namespace
 
 RowSet::RowSet(QStringList columns, std::vector<std::vector<Value>> rows)
-    : open_(true), columns_(std::move(columns)), rows_(std::move(rows)) {}
+    : open_(true), columns_(std::move(columns)), rows_(rows.size()) {
+    const auto width = static_cast<size_t>(columns_.size());
+    cells_.reserve(rows_ * width);
+    for (auto& row : rows) {
+        row.resize(width);
+        for (Value& v : row) cells_.push_back(std::move(v));
+    }
+}
+
+RowSet RowSet::fromCells(QStringList columns, std::vector<Value> cells) {
+    RowSet rs;
+    rs.open_ = true;
+    rs.rows_ = columns.isEmpty() ? 0 : cells.size() / static_cast<size_t>(columns.size());
+    rs.columns_ = std::move(columns);
+    rs.cells_ = std::move(cells);
+    return rs;
+}
 
 void RowSet::open(const QString& sql, Connection& connection) {
     if (open_)
@@ -32,7 +48,8 @@ void RowSet::close() {
     requireOpen();
     open_ = false;
     columns_.clear();
-    rows_.clear();
+    cells_.clear();
+    rows_ = 0;
     current_ = 0;
 }
 
@@ -42,12 +59,12 @@ void RowSet::requireOpen() const {
 
 void RowSet::requireRow() const {
     requireOpen();
-    if (current_ >= rows_.size()) throw noCurrentRow();
+    if (current_ >= rows_) throw noCurrentRow();
 }
 
 bool RowSet::eof() const {
     requireOpen();
-    return current_ >= rows_.size();
+    return current_ >= rows_;
 }
 
 void RowSet::moveFirst() {
@@ -62,7 +79,7 @@ void RowSet::moveNext() {
 
 long RowSet::recordCount() const {
     requireOpen();
-    return static_cast<long>(rows_.size());
+    return static_cast<long>(rows_);
 }
 
 int RowSet::fieldCount() const {
@@ -86,7 +103,7 @@ const Value& RowSet::value(int index) const {
     requireOpen();
     if (index < 0 || index >= columns_.size()) throw notInCollection();
     requireRow();
-    return rows_[current_][static_cast<size_t>(index)];
+    return cells_[current_ * static_cast<size_t>(columns_.size()) + static_cast<size_t>(index)];
 }
 
 const Value& RowSet::value(const QString& name) const {

@@ -17,6 +17,9 @@ class PLATFORM_EXPORT RowSet {
     RowSet() = default;  // not open
     // An open row set over a result; positioned on the first row.
     RowSet(QStringList columns, std::vector<std::vector<Value>> rows);
+    // The same over the result's values row after row, `columns.size()` to a row: one block of
+    // memory for the whole result.
+    static RowSet fromCells(QStringList columns, std::vector<Value> cells);
 
     // Runs `sql` on `connection` (as Connection::execute) and takes its first result with
     // columns; raises the statement's error. Re-opening an open row set raises 3705.
@@ -43,7 +46,8 @@ class PLATFORM_EXPORT RowSet {
 
     bool open_ = false;
     QStringList columns_;
-    std::vector<std::vector<Value>> rows_;
+    std::vector<Value> cells_;  // row after row
+    size_t rows_ = 0;
     size_t current_ = 0;
 };
 

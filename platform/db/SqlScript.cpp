@@ -14,7 +14,7 @@ bool lineBreakBetween(std::string_view s, size_t from, size_t to) {
 // line's last token and `repeat` to N.
 bool separatorAt(std::string_view s, const std::vector<TsqlToken>& toks, size_t k, size_t& last,
                  int& repeat) {
-    if (!TsqlTokenizer::isWord(s, toks[k], "go")) return false;
+    if (toks[k].keyword != TsqlKeyword::Go) return false;
     if (k > 0 && !lineBreakBetween(s, toks[k - 1].end, toks[k].begin)) return false;
     last = k;
     repeat = 1;

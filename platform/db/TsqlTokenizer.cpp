@@ -1,5 +1,8 @@
 #include "TsqlTokenizer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace plat::db {
 namespace {
 
@@ -18,6 +21,19 @@ bool isWordChar(unsigned char c) {
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// In the order of TsqlKeyword, after None: sorted, so that a word is found by halving.
+constexpr std::string_view kKeywords[] = {
+    "all",         "alter",    "as",      "begin",     "case",    "commit", "conflict",  "create",
+    "declare",     "deferred", "delete",  "do",        "drop",    "else",   "end",       "except",
+    "exclusive",   "exec",     "execute", "exists",    "explain", "from",   "go",        "if",
+    "immediate",   "index",    "insert",  "intersect", "null",    "off",    "on",        "or",
+    "out",         "output",   "plan",    "pragma",    "print",   "proc",   "procedure", "replace",
+    "return",      "rollback", "select",  "set",       "table",   "temp",   "temporary", "tran",
+    "transaction", "trigger",  "union",   "update",    "values",  "view",   "with",
+};
+static_assert(std::size(kKeywords) == static_cast<size_t>(TsqlKeyword::With));
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
 
 // Index after a quoted run that starts at `i` (the opening quote); a doubled quote stays inside.
 size_t skipQuoted(std::string_view s, size_t i, char close) {
@@ -99,6 +115,7 @@ std::vector<TsqlToken> TsqlTokenizer::tokenize(std::string_view s) {
         } else if (isWordStart(c)) {
             t.kind = TsqlToken::Kind::Word;
             while (i < n && isWordChar(static_cast<unsigned char>(s[i]))) ++i;
+            t.keyword = keyword(s.substr(t.begin, i - t.begin));
         } else {
             t.kind = TsqlToken::Kind::Punct;
             ++i;
@@ -115,6 +132,17 @@ bool TsqlTokenizer::isWord(std::string_view sql, const TsqlToken& token, std::st
     for (size_t k = 0; k < keyword.size(); ++k)
         if (lower(sql[token.begin + k]) != keyword[k]) return false;
     return true;
+}
+
+TsqlKeyword TsqlTokenizer::keyword(std::string_view word) {
+    constexpr size_t kLongest = 11;  // "transaction"
+    if (word.size() > kLongest) return TsqlKeyword::None;
+    char buffer[kLongest];
+    for (size_t k = 0; k < word.size(); ++k) buffer[k] = lower(word[k]);
+    const std::string_view lowered(buffer, word.size());
+    const auto* it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), lowered);
+    if (it == std::end(kKeywords) || *it != lowered) return TsqlKeyword::None;
+    return static_cast<TsqlKeyword>(it - std::begin(kKeywords) + 1);
 }
 
 bool TsqlTokenizer::isPunct(std::string_view sql, const TsqlToken& token, char c) {

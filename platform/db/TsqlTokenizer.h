@@ -8,6 +8,66 @@
 
 namespace plat::db {
 
+// The words the embedded engine interprets, told apart once by the tokenizer.
+enum class TsqlKeyword : unsigned char {
+    None,
+    All,
+    Alter,
+    As,
+    Begin,
+    Case,
+    Commit,
+    Conflict,
+    Create,
+    Declare,
+    Deferred,
+    Delete,
+    Do,
+    Drop,
+    Else,
+    End,
+    Except,
+    Exclusive,
+    Exec,
+    Execute,
+    Exists,
+    Explain,
+    From,
+    Go,
+    If,
+    Immediate,
+    Index,
+    Insert,
+    Intersect,
+    Null,
+    Off,
+    On,
+    Or,
+    Out,
+    Output,
+    Plan,
+    Pragma,
+    Print,
+    Proc,
+    Procedure,
+    Replace,
+    Return,
+    Rollback,
+    Select,
+    Set,
+    Table,
+    Temp,
+    Temporary,
+    Tran,
+    Transaction,
+    Trigger,
+    Union,
+    Update,
+    Values,
+    View,
+    With,
+};
+
 struct TsqlToken {
     enum class Kind {
         Word,        // identifier or keyword
@@ -19,6 +79,7 @@ struct TsqlToken {
         Punct,        // any other single character
     };
     Kind kind = Kind::Punct;
+    TsqlKeyword keyword = TsqlKeyword::None;  // for a Word
     size_t begin = 0;
     size_t end = 0;
 };
@@ -29,6 +90,8 @@ class TsqlTokenizer {
 
     // Whether `token` is the word `keyword` (ASCII, without regard to case).
     static bool isWord(std::string_view sql, const TsqlToken& token, std::string_view keyword);
+    // The keyword `word` stands for (ASCII, without regard to case), or None.
+    static TsqlKeyword keyword(std::string_view word);
     static bool isPunct(std::string_view sql, const TsqlToken& token, char c);
     // The name a Word or QuotedName token stands for (quotes removed).
     static std::string name(std::string_view sql, const TsqlToken& token);

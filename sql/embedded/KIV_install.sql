@@ -47,8 +47,21 @@ create table if not exists tkiv_AlertOutput (
 create index if not exists IX_tkiv_AlertOutput_OWNER_SPID on tkiv_AlertOutput (OWNER_SPID);
 go
 
--- Stores one host system parameter, creating its row when missing.
+-- pkiv_WriteSystemParams refuses a parameter that is not the system's own by inserting a row
+-- here: the trigger raises the refusal instead of storing anything.
+create view if not exists vkiv_ParameterRefusal as select '' as ParameterName where 0;
+create trigger if not exists trkiv_ParameterRefusal instead of insert on vkiv_ParameterRefusal
+begin
+    select raise(abort, 'pkiv_WriteSystemParams writes only parameters whose names begin with PEVO.KIV.');
+end;
+go
+
+-- Stores one of the system's own host parameters (names beginning with "PEVO.KIV."), creating
+-- its row when missing; any other name is refused. The insert tests for the row in the same
+-- statement, which the file's write lock makes atomic.
 create procedure dbo.pkiv_WriteSystemParams @ParameterName varchar(255), @ShortValue varchar(255) as
+insert into vkiv_ParameterRefusal (ParameterName)
+    select @ParameterName where @ParameterName is null or @ParameterName not like 'PEVO.KIV.%';
 update System_Params set ShortValue = @ShortValue where ParameterName = @ParameterName;
 insert into System_Params (ParameterName, ShortValue)
     select @ParameterName, @ShortValue

@@ -144,8 +144,9 @@ select coalesce(
 go
 
 -- The host installation, already reviewed by the administrator: no change reminder at start.
-exec dbo.pkiv_WriteSystemParams 'System_Control.Version', '10.6.15'
-exec dbo.pkiv_WriteSystemParams 'System_Control.Checksum', '5A17C0DE'
+-- The host writes its own parameters; KIV's procedure writes only those of KIV.
+insert or replace into dbo.System_Params (ParameterName, ShortValue)
+    values ('System_Control.Version', '10.6.15'), ('System_Control.Checksum', '5A17C0DE');
 exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Imis_Version', '10.6.15'
 exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Imis_Checksum', '5A17C0DE'
 go

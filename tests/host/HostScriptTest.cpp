@@ -178,6 +178,40 @@ TEST_F(HostScript, KeysGoWhereAUserTypesAndTabMovesTheFocus) {
               "a");
 }
 
+TEST_F(HostScript, HostsTheIconPreviewAndPagesItBySlideAndKeys) {
+    const HostRun r =
+        run("init\ndump\nkey sldPictureNum End\ndump\nslide sldPictureNum 45\ndump\n"
+            "key sldPictureNum Tab\ndump\nslide lblNum(0) 2\n",
+            {"--control", "KIV.ctlPreviewImages"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("line 9: slide takes a slider")) << r.err.constData();
+    // The preview asks the host for nothing.
+    EXPECT_EQ(kinds(r.events), (QStringList{"Dump", "Dump", "Dump", "Dump"}));
+    auto element = [&](int dump, const QString& name) {
+        return ofKind(r.events, "Dump", dump)["elements"].toObject()[name].toObject();
+    };
+    struct Cell {
+        int dump;
+        int cell;
+        int icon;
+        const char* text;
+    };
+    for (const Cell& c : {Cell{0, 0, 1, "1"}, Cell{0, 14, 15, "15"}, Cell{1, 0, 676, "676"},
+                          Cell{1, 3, 679, "679"}, Cell{1, 4, 0, "-"}, Cell{1, 14, 0, "-"},
+                          Cell{2, 0, 661, "661"}, Cell{2, 14, 675, "675"}}) {
+        EXPECT_EQ(element(c.dump, QString("picThis(%1)").arg(c.cell))["value"], c.icon)
+            << c.dump << " " << c.cell;
+        EXPECT_EQ(element(c.dump, QString("lblNum(%1)").arg(c.cell))["text"], c.text)
+            << c.dump << " " << c.cell;
+    }
+    EXPECT_EQ(element(0, "sldPictureNum")["kind"], "slider");
+    EXPECT_EQ(element(0, "sldPictureNum")["value"], 1);
+    EXPECT_EQ(element(1, "sldPictureNum")["value"], 46);
+    // Tab neither moves the focus nor turns the page.
+    EXPECT_EQ(ofKind(r.events, "Dump", 3)["focus"], "sldPictureNum");
+    EXPECT_EQ(element(3, "sldPictureNum")["value"], 45);
+}
+
 TEST_F(HostScript, NeverPrintsThePassword) {
     const QString script = "control TestLib.ctlProbe\ninit\ndump\n";
     for (const HostRun& r :

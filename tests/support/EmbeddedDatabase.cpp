@@ -76,8 +76,10 @@ void EmbeddedDatabase::setParameter(const QString& name, const QString& value) c
         return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
                QLatin1Char('\'');
     };
-    exec(QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + literal(name) + QStringLiteral(", ") +
-         literal(value));
+    // Written as the host writes its table: KIV's procedure takes only KIV's own parameters.
+    exec(QStringLiteral("insert or replace into dbo.System_Params (ParameterName, ShortValue) "
+                        "values (") +
+         literal(name) + QStringLiteral(", ") + literal(value) + QStringLiteral(")"));
 }
 
 void EmbeddedDatabase::acknowledgeHostChanges() const {

@@ -1,17 +1,44 @@
 #include "BatchRunner.h"
 
-#include "../SqlScript.h"
-#include "EngineErrors.h"
+#include <cstring>
+
 #include "Rewriter.h"
 #include "ServerInfo.h"
 
 namespace plat::db::embedded {
 namespace {
 
-using Kind = TsqlToken::Kind;
-using T = TsqlTokenizer;
-
 constexpr int kMaxNesting = 32;
+
+// Resets a kept statement (releasing its locks) and clears its values once it has run.
+class ResetWhenDone {
+  public:
+    explicit ResetWhenDone(sqlite3_stmt* st) : st_(st) {}
+    ResetWhenDone(const ResetWhenDone&) = delete;
+    ResetWhenDone& operator=(const ResetWhenDone&) = delete;
+    ~ResetWhenDone() {
+        if (!st_) return;
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+
+  private:
+    sqlite3_stmt* st_;
+};
+
+// Counts a kept batch's new statements against the cache's bound once it has run, also when
+// it failed.
+class CountWhenDone {
+  public:
+    CountWhenDone(StatementCache& cache, CompiledBatch& batch) : cache_(cache), batch_(batch) {}
+    CountWhenDone(const CountWhenDone&) = delete;
+    CountWhenDone& operator=(const CountWhenDone&) = delete;
+    ~CountWhenDone() { cache_.ran(batch_); }
+
+  private:
+    StatementCache& cache_;
+    CompiledBatch& batch_;
+};
 
 Value columnValue(sqlite3_stmt* st, int c) {
     switch (sqlite3_column_type(st, c)) {
@@ -33,131 +60,111 @@ Value columnValue(sqlite3_stmt* st, int c) {
 
 // Whether a statement is one whose count of changed rows SQLite reports (an insert, update or
 // delete, also behind a common table expression); other writes leave the count alone.
-bool changesRows(const char* sql) {
+bool changesRows(sqlite3_stmt* st) {
+    const char* sql = sqlite3_sql(st);
     const std::string_view text = sql ? sql : "";
-    const std::vector<TsqlToken> toks = T::tokenize(text);
+    const std::vector<TsqlToken> toks = TsqlTokenizer::tokenize(text);
     if (toks.empty()) return false;
-    for (const char* word : {"insert", "update", "delete", "replace", "with"})
-        if (T::isWord(text, toks.front(), word)) return true;
-    return false;
-}
-
-// Marks the engine's own statements (procedure storage) so that they report no outcome.
-class InternalStatements {
-  public:
-    explicit InternalStatements(int& depth) : depth_(depth) { ++depth_; }
-    ~InternalStatements() { --depth_; }
-    InternalStatements(const InternalStatements&) = delete;
-    InternalStatements& operator=(const InternalStatements&) = delete;
-
-  private:
-    int& depth_;
-};
-
-QString parameterName(const Source& s, const TsqlToken& t) {
-    return QString::fromUtf8(s.text.data() + t.begin, static_cast<qsizetype>(t.end - t.begin));
+    switch (toks.front().keyword) {
+        case TsqlKeyword::Insert:
+        case TsqlKeyword::Update:
+        case TsqlKeyword::Delete:
+        case TsqlKeyword::Replace:
+        case TsqlKeyword::With:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
 
 void BatchRunner::failSqlite() {
     const int code = sqlite3_extended_errcode(session_.db.get());
-    if ((code & 0xff) == SQLITE_INTERRUPT) fail(code, QStringLiteral("Query timeout expired"));
+    if ((code & 0xff) == SQLITE_INTERRUPT)
+        fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
+                                                    : QStringLiteral("Query timeout expired"));
     fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));
 }
 
-void BatchRunner::run(std::string text) {
-    const Source src(std::move(text));
-    // Separator lines split the text as they split scripts; "go N" runs its batch N times.
-    for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks))
-        for (int i = 0; i < r.repeat; ++i) runUnits(src, r.firstToken, r.endToken, Scope{});
+void BatchRunner::run(std::string_view text) {
+    const std::shared_ptr<CompiledBatch> batch =
+        session_.statements.get(StatementCache::Kind::Batch, text);
+    const CountWhenDone count(session_.statements, *batch);
+    runUnits(*batch, batch->units, Scope{});
 }
 
 RowSet BatchRunner::takeResult() {
     return result_ ? std::move(*result_) : RowSet();
 }
 
-void BatchRunner::runUnits(const Source& s, size_t i, size_t e, const Scope& scope) {
-    while (i < e) {
-        if (punct(s, i, e, ';')) {
-            ++i;
-            continue;
-        }
-        const size_t next = unitEnd(s, i, e);
-        runUnit(s, i, next, scope);
-        i = next;
-    }
+void BatchRunner::runUnits(CompiledBatch& batch, std::vector<Unit>& units, const Scope& scope) {
+    for (Unit& unit : units) runUnit(batch, unit, scope);
 }
 
-void BatchRunner::runUnit(const Source& s, size_t i, size_t e, const Scope& scope) {
-    if (kw(s, i, e, "if")) {
-        const size_t c = conditionEnd(s, i + 1, e);
-        const bool truth = evaluate(s, i + 1, c, scope);
-        const size_t t = unitEnd(s, c, e);
-        size_t k = t;
-        while (punct(s, k, e, ';')) ++k;
-        if (truth)
-            runUnit(s, c, t, scope);
-        else if (kw(s, k, e, "else"))
-            runUnit(s, k + 1, e, scope);
-        return;
-    }
-    if (blockStart(s, i, e)) {
-        runUnits(s, i + 1, e - 1, scope);
-        return;
-    }
-    if (createProcedure(s, i, e)) {
-        storeProcedure(s, i, e);
-        return;
-    }
-    if (sessionOption(s, i, e)) return;  // SQL Server session settings mean nothing here
-    if (kw(s, i, e, "print")) {
-        print(s, i, scope);
-        return;
-    }
-    if (dropProcedure(s, i, e)) {
-        dropStoredProcedure(s, i, e);
-        return;
-    }
-    if (kw(s, i, e, "exec") || kw(s, i, e, "execute")) {
-        const ExecCall call = parseExec(s, i, e);
-        if (call.end != e && !punct(s, call.end, e, ';')) syntaxError(s, call.end);
-        Scope args;
-        for (const ExecArgument& a : call.args) {
-            Literal v = a.value;
-            const TsqlToken& t = s.toks[a.token];
-            if (a.from == ExecArgument::From::SystemValue) {
-                v = Literal::integer(systemValue(s, t, session_.values));
-            } else if (a.from == ExecArgument::From::Parameter) {
-                const std::string pname =
-                    lowerAscii(std::string(s.text, t.begin + 1, t.end - t.begin - 1));
-                const Literal* found = lookup(scope, pname);
-                if (!found)
-                    fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
-                                  .arg(QString::fromStdString(pname)));
-                v = *found;
+void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope) {
+    switch (unit.kind) {
+        case Unit::Kind::Sql:
+            runSql(&batch, unit.sql, scope);
+            return;
+        case Unit::Kind::SqlEachRun: {
+            const Source src(unit.source);
+            SqlText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
+            runSql(nullptr, text, scope);
+            return;
+        }
+        case Unit::Kind::If:
+            if (evaluate(batch, unit.sql, scope))
+                runUnit(batch, unit.units[0], scope);
+            else if (unit.units.size() > 1)
+                runUnit(batch, unit.units[1], scope);
+            return;
+        case Unit::Kind::Block:
+            for (int i = 0; i < unit.repeat; ++i) runUnits(batch, unit.units, scope);
+            return;
+        case Unit::Kind::CreateProcedure:
+            storeProcedure(unit);
+            return;
+        case Unit::Kind::DropProcedure:
+            dropStoredProcedure(unit);
+            return;
+        case Unit::Kind::Exec: {
+            Scope args;
+            args.reserve(unit.args.size());
+            for (const ExecArgument& a : unit.args) {
+                if (a.from == ExecArgument::From::SystemValue) {
+                    args.emplace_back(a.name, Literal::integer(session_.values.get(a.system)));
+                } else if (a.from == ExecArgument::From::Parameter) {
+                    const Literal* found = lookup(scope, a.parameter);
+                    if (!found)
+                        fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
+                                      .arg(QString::fromStdString(a.parameter)));
+                    args.emplace_back(a.name, *found);
+                } else {
+                    args.emplace_back(a.name, a.value);
+                }
             }
-            args.emplace_back(a.name, std::move(v));
+            callProcedure(unit.name, args);
+            return;
         }
-        callProcedure(call.name, args);
-        return;
+        case Unit::Kind::Print:
+            print(unit, scope);
+            session_.values.rowcount = 0;
+            return;
+        case Unit::Kind::Ignored:
+            session_.values.rowcount = 0;  // as SET does on a server
+            return;
+        case Unit::Kind::Error:
+            throw unit.error;
     }
-    runSql(rewrite(s, i, e, session_.values), scope);
 }
 
-void BatchRunner::print(const Source& s, size_t i, const Scope& scope) {
-    const TsqlToken& t = s.toks[i + 1];
-    QString text;
-    if (t.kind == Kind::String) {
-        text = QString::fromStdString(T::stringValue(s.text, t));
-    } else if (t.kind == Kind::Number) {
-        text = QString::fromUtf8(s.text.data() + t.begin, static_cast<qsizetype>(t.end - t.begin));
-    } else {
-        const Literal* v =
-            lookup(scope, lowerAscii(std::string(s.text, t.begin + 1, t.end - t.begin - 1)));
+void BatchRunner::print(const Unit& unit, const Scope& scope) {
+    QString text = unit.text;
+    if (!unit.name.empty()) {
+        const Literal* v = lookup(scope, unit.name);
         if (!v)
-            fail(137, QStringLiteral("Must declare the scalar variable \"%1\".")
-                          .arg(parameterName(s, t)));
+            fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(unit.text));
         text = v->type == Literal::Type::Text   ? QString::fromStdString(v->s)
                : v->type == Literal::Type::Int  ? QString::number(v->i)
                : v->type == Literal::Type::Real ? QString::number(v->d)
@@ -166,127 +173,204 @@ void BatchRunner::print(const Source& s, size_t i, const Scope& scope) {
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
 
-bool BatchRunner::evaluate(const Source& s, size_t i, size_t e, const Scope& scope) {
-    const std::string sql = "select " + rewrite(s, i, e, session_.values);
-    const StatementLease lease = prepareOne(sql, scope);
-    sqlite3_stmt* st = lease.get();
+bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope) {
+    StatementHandle fresh;
+    sqlite3_stmt* st = nullptr;
+    if (!condition.kept.empty()) {
+        st = condition.kept.front().st.get();
+    } else {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(session_.db.get(), condition.sql.data(),
+                                          static_cast<int>(condition.sql.size()),
+                                          batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+        fresh.reset(raw);
+        if (rc != SQLITE_OK) failSqlite();
+        if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
+        st = raw;
+        if (batch.kept) {
+            condition.kept.push_back(
+                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}});
+            batch.grew = true;
+        }
+    }
+    const ResetWhenDone reset(fresh ? nullptr : st);
+    bind(st, scope);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
     return rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL &&
            sqlite3_column_double(st, 0) != 0.0;
 }
 
-StatementLease BatchRunner::prepareOne(const std::string& sql, const Scope& scope) {
-    const char* tail = nullptr;
-    StatementLease lease = acquire(sql.data(), sql.data() + sql.size(), &tail);
-    if (!lease.get()) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
-    bind(lease.get(), scope);
-    return lease;
-}
-
-StatementLease BatchRunner::acquire(const char* p, const char* end, const char** tail) {
-    std::optional<StatementLease> lease =
-        session_.statements.acquire(session_.db.get(), p, end, tail);
-    if (!lease) failSqlite();
-    return std::move(*lease);
-}
-
 void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     const int count = sqlite3_bind_parameter_count(st);
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
-        const Literal* v = nullptr;
-        if (name && name[0] == '@') v = lookup(scope, lowerAscii(name + 1));
-        if (!v) {
-            const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
-            fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
+        if (name && name[0] == '@') {
+            if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
+                bindLiteral(st, p, *v);
+                continue;
+            }
+        } else if (name && name[0] == ':') {
+            if (const std::optional<SystemValue> v = systemValueOfParameter(name)) {
+                if (*v == SystemValue::Identity && session_.values.identity == 0)
+                    sqlite3_bind_null(st, p);
+                else
+                    sqlite3_bind_int64(st, p, session_.values.get(*v));
+                continue;
+            }
         }
-        bindLiteral(st, p, *v);
+        const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
+        fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
     }
 }
 
-void BatchRunner::runSql(const std::string& sql, const Scope& scope) {
-    sqlite3* db = session_.db.get();
-    const char* p = sql.c_str();
-    const char* end = p + sql.size();
-    while (p < end) {
-        const char* tail = nullptr;
-        const StatementLease lease = acquire(p, end, &tail);
-        p = tail;
-        sqlite3_stmt* st = lease.get();
+void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope) {
+    const bool keep = owner && owner->kept;
+    size_t pos = 0;
+    for (size_t index = 0; pos < text.sql.size(); ++index) {
+        StatementHandle fresh;
+        KeptStatement* kept = nullptr;
+        if (index < text.kept.size()) {
+            kept = &text.kept[index];
+            pos += kept->length;
+        } else {
+            const char* begin = text.sql.data() + pos;
+            const char* tail = nullptr;
+            sqlite3_stmt* raw = nullptr;
+            const int rc = sqlite3_prepare_v3(session_.db.get(), begin,
+                                              static_cast<int>(text.sql.size() - pos),
+                                              keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+            fresh.reset(raw);
+            if (rc != SQLITE_OK) failSqlite();
+            // SQLite stops without a statement where it cannot read on; asking again would loop.
+            if (!tail || tail <= begin)
+                fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
+            const auto length = static_cast<size_t>(tail - begin);
+            pos += length;
+            if (keep) {
+                text.kept.push_back({std::move(fresh), length, {}, {}});
+                kept = &text.kept.back();
+                owner->grew = true;
+            }
+        }
+        sqlite3_stmt* st = kept ? kept->st.get() : fresh.get();
         if (!st) continue;
-        bind(st, scope);
-        const bool writes = !sqlite3_stmt_readonly(st);
-        const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
-        if (writes) sqlite3_set_last_insert_rowid(db, 0);
-        std::vector<std::vector<Value>> rows;
-        int rc = sqlite3_step(st);
-        // Counted after the first step: a kept statement is prepared again there when the
-        // schema changed, and its columns may have changed with it.
-        const int columns = sqlite3_column_count(st);
-        const bool collect = all_ && internal_ == 0;
-        const bool capture = columns > 0 && (!result_ || collect);
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            if (!capture) continue;
-            std::vector<Value> row;
-            row.reserve(static_cast<size_t>(columns));
-            for (int c = 0; c < columns; ++c) row.push_back(columnValue(st, c));
-            rows.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE) {
-            if (writes && sqlite3_last_insert_rowid(db) == 0)
-                sqlite3_set_last_insert_rowid(db, previousRowid);
-            failSqlite();
-        }
-        if (writes) {
-            session_.values.rowcount = sqlite3_changes64(db);
-            const sqlite3_int64 inserted = sqlite3_last_insert_rowid(db);
-            if (inserted != 0)
-                session_.values.identity = inserted;
-            else
-                sqlite3_set_last_insert_rowid(db, previousRowid);
-        } else if (columns > 0) {
-            session_.values.rowcount = static_cast<long long>(rows.size());
-        }
-        if (capture) {
-            QStringList names;
-            names.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                names << QString::fromUtf8(sqlite3_column_name(st, c));
-            if (collect)
-                all_->push_back({RowSet(std::move(names), std::move(rows)), -1});
-            else
-                result_.emplace(std::move(names), std::move(rows));
-        } else if (collect && writes && changesRows(sqlite3_sql(st))) {
-            all_->push_back({RowSet(), sqlite3_changes64(db)});
-        }
+        const ResetWhenDone reset(kept ? st : nullptr);
+        runStatement(st, kept, scope);
     }
 }
 
-void BatchRunner::storeProcedure(const Source& s, size_t i, size_t e) {
-    const ProcedureShape shape = parseProcedure(s, i, e);
-    std::string definition(s.text, s.toks[i].begin, s.toks[e - 1].end - s.toks[i].begin);
-    const InternalStatements internal(internal_);
-    runSql(
-        "insert or replace into kivsys_procedures (name, definition) values (@name, "
-        "@definition)",
-        Scope{{"name", Literal::text(shape.name)},
-              {"definition", Literal::text(std::move(definition))}});
+// Steps the statement to its end. The first result with columns becomes the batch's result;
+// @@rowcount becomes the rows a write changed or the rows a select returned (0 for other
+// statements), @@identity the key of the row a write inserted last.
+void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope) {
+    sqlite3* db = session_.db.get();
+    bind(st, scope);
+    const bool writes = !sqlite3_stmt_readonly(st);
+    const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+    if (writes) sqlite3_set_last_insert_rowid(db, 0);
+    int rc = sqlite3_step(st);
+    // Counted after the first step: a kept statement is prepared again there when the schema
+    // changed, and its columns may have changed with it.
+    const int columns = sqlite3_column_count(st);
+    const bool capture = columns > 0 && (!result_ || all_);
+    std::vector<Value> cells;
+    long long rows = 0;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        ++rows;
+        if (!capture) continue;
+        for (int c = 0; c < columns; ++c) cells.push_back(columnValue(st, c));
+    }
+    if (rc != SQLITE_DONE) {
+        if (writes && sqlite3_last_insert_rowid(db) == 0)
+            sqlite3_set_last_insert_rowid(db, previousRowid);
+        failSqlite();
+    }
+    if (sqlite3_total_changes64(db) != changesBefore)
+        session_.values.rowcount = sqlite3_changes64(db);
+    else
+        session_.values.rowcount = columns > 0 ? rows : 0;
+    if (writes) {
+        const sqlite3_int64 inserted = sqlite3_last_insert_rowid(db);
+        if (inserted != 0)
+            session_.values.identity = inserted;
+        else
+            sqlite3_set_last_insert_rowid(db, previousRowid);
+    }
+    if (capture) {
+        RowSet result = RowSet::fromCells(columnNames(st, columns, kept), std::move(cells));
+        if (all_)
+            all_->push_back({std::move(result), -1});
+        else
+            result_ = std::move(result);
+    } else if (all_ && writes && changesRows(st)) {
+        all_->push_back({RowSet(), sqlite3_changes64(db)});
+    }
 }
 
-void BatchRunner::dropStoredProcedure(const Source& s, size_t i, size_t e) {
-    size_t k = i + 2;
-    const bool ifExists = kw(s, k, e, "if") && kw(s, k + 1, e, "exists");
-    if (ifExists) k += 2;
-    const std::string name = objectName(s, k, e);
-    if (name.empty() || k != e) syntaxError(s, k);
-    const InternalStatements internal(internal_);
-    runSql("delete from kivsys_procedures where name = @name",
-           Scope{{"name", Literal::text(name)}});
-    if (session_.values.rowcount == 0 && !ifExists)
+// The result's column names; a kept statement keeps them while SQLite's names stay the same.
+QStringList BatchRunner::columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept) {
+    if (kept && kept->rawNames.size() == static_cast<size_t>(columns)) {
+        bool same = true;
+        for (int c = 0; c < columns && same; ++c)
+            same = kept->rawNames[static_cast<size_t>(c)] == sqlite3_column_name(st, c);
+        if (same) return kept->names;
+    }
+    QStringList names;
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c) names << QString::fromUtf8(sqlite3_column_name(st, c));
+    if (kept) {
+        kept->rawNames.clear();
+        for (int c = 0; c < columns; ++c) kept->rawNames.emplace_back(sqlite3_column_name(st, c));
+        kept->names = names;
+    }
+    return names;
+}
+
+sqlite3_stmt* BatchRunner::internal(Session::Internal which) {
+    static const char* const kSql[] = {
+        "insert or replace into kivsys_procedures (name, definition) values (?1, ?2)",
+        "delete from kivsys_procedures where name = ?1",
+        "select definition from kivsys_procedures where name = ?1",
+    };
+    StatementHandle& h = session_.internal[which];
+    if (!h) {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(session_.db.get(), kSql[which], -1,
+                                          SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        h.reset(raw);
+        if (rc != SQLITE_OK) failSqlite();
+    }
+    return h.get();
+}
+
+void BatchRunner::storeProcedure(const Unit& unit) {
+    sqlite3* db = session_.db.get();
+    sqlite3_stmt* st = internal(Session::StoreProcedure);
+    const ResetWhenDone reset(st);
+    sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, unit.source.data(), static_cast<int>(unit.source.size()),
+                      SQLITE_STATIC);
+    // The engine's own row is no row of the batch's: @@identity stays as it was.
+    const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
+    const int rc = sqlite3_step(st);
+    sqlite3_set_last_insert_rowid(db, previousRowid);
+    if (rc != SQLITE_DONE) failSqlite();
+    session_.values.rowcount = 0;
+}
+
+void BatchRunner::dropStoredProcedure(const Unit& unit) {
+    sqlite3_stmt* st = internal(Session::DropProcedure);
+    const ResetWhenDone reset(st);
+    sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
+    session_.values.rowcount = 0;
+    if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
         fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "
                                   "you do not have permission.")
-                       .arg(QString::fromStdString(name)));
+                       .arg(QString::fromStdString(unit.name)));
 }
 
 void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
@@ -297,31 +381,32 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
                          ? args[0].second.i
                          : std::atoll(args[0].second.s.c_str());
         RowSet rows = serverInfo(wanted);
-        if (all_ && internal_ == 0)
+        if (all_)
             all_->push_back({std::move(rows), -1});
         else if (!result_)
             result_.emplace(std::move(rows));
         return;
     }
-    std::string definition;
+    std::shared_ptr<CompiledBatch> body;
     {
-        const StatementLease lease =
-            prepareOne("select definition from kivsys_procedures where name = @name",
-                       Scope{{"name", Literal::text(name)}});
-        sqlite3_stmt* st = lease.get();
+        sqlite3_stmt* st = internal(Session::FindProcedure);
+        const ResetWhenDone reset(st);
+        sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            definition.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                              static_cast<size_t>(sqlite3_column_bytes(st, 0)));
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
         if (rc != SQLITE_ROW)
             fail(2812, QStringLiteral("Could not find stored procedure '%1'.")
                            .arg(QString::fromStdString(name)));
+        if (nesting_ >= kMaxNesting)
+            fail(217,
+                 QStringLiteral("Maximum stored procedure nesting level exceeded (limit 32)."));
+        // A procedure re-created in between has another definition, and so another body.
+        const std::string_view definition(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        body = session_.statements.get(StatementCache::Kind::Procedure, definition);
     }
-    if (nesting_ >= kMaxNesting)
-        fail(217, QStringLiteral("Maximum stored procedure nesting level exceeded (limit 32)."));
-    const Source body(std::move(definition));
-    const ProcedureShape shape = parseProcedure(body, 0, body.toks.size());
+    if (body->shapeError) throw *body->shapeError;
+    const ProcedureShape& shape = body->shape;
     const QString shown = QString::fromStdString(shape.name);
     Scope scope;
     size_t position = 0;
@@ -354,7 +439,8 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
         int& n;
         ~Leave() { --n; }
     } leave{nesting_};
-    runUnits(body, shape.bodyBegin, body.toks.size(), scope);
+    const CountWhenDone count(session_.statements, *body);
+    runUnits(*body, body->units, scope);
 }
 
 }  // namespace plat::db::embedded

@@ -1,14 +1,15 @@
 #pragma once
-// Runs one batch on a session: splits it into units, runs the T-SQL ones itself (if, blocks,
-// exec, procedures, print, session options) and hands plain statements, rewritten, to SQLite.
-// The result is the first result that has columns, or, when collecting, every statement's outcome.
+// Runs one batch on a session: takes its compiled form from the session's cache, runs the
+// T-SQL units itself (if, blocks, exec, procedures, print, session options) and plain
+// statements through SQLite. The result is the first result that has columns, or, when
+// collecting, every statement's outcome.
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "../DriverMessage.h"
 #include "../RowSet.h"
-#include "BatchSyntax.h"
+#include "CompiledBatch.h"
 #include "Session.h"
 
 namespace plat::db::embedded {
@@ -22,7 +23,7 @@ class BatchRunner {
 
     // Runs the batch; a failing statement raises a StatementFailure after the statements
     // before it have run.
-    void run(std::string text);
+    void run(std::string_view text);
     // The first result with columns, or a row set that is not open.
     RowSet takeResult();
     // From now on every statement's outcome goes to `results` instead (executeAll).
@@ -31,25 +32,26 @@ class BatchRunner {
   private:
     [[noreturn]] void failSqlite();
 
-    void runUnits(const Source& s, size_t i, size_t e, const Scope& scope);
-    void runUnit(const Source& s, size_t i, size_t e, const Scope& scope);
-    void print(const Source& s, size_t i, const Scope& scope);
-    bool evaluate(const Source& s, size_t i, size_t e, const Scope& scope);
-    void runSql(const std::string& sql, const Scope& scope);
-    // The first statement of `sql`, prepared or kept from before, with `scope` bound.
-    StatementLease prepareOne(const std::string& sql, const Scope& scope);
-    StatementLease acquire(const char* p, const char* end, const char** tail);
+    void runUnits(CompiledBatch& batch, std::vector<Unit>& units, const Scope& scope);
+    void runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope);
+    // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
+    // in `text` for the next run.
+    void runSql(CompiledBatch* owner, SqlText& text, const Scope& scope);
+    void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope);
+    bool evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
+    void print(const Unit& unit, const Scope& scope);
+    QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
 
-    void storeProcedure(const Source& s, size_t i, size_t e);
-    void dropStoredProcedure(const Source& s, size_t i, size_t e);
+    sqlite3_stmt* internal(Session::Internal which);
+    void storeProcedure(const Unit& unit);
+    void dropStoredProcedure(const Unit& unit);
     void callProcedure(const std::string& name, const Scope& args);
 
     Session& session_;
     std::vector<DriverMessage>& messages_;
     std::optional<RowSet> result_;
     std::vector<StatementResult>* all_ = nullptr;
-    int internal_ = 0;  // > 0 while the engine runs statements of its own
     int nesting_ = 0;
 };
 

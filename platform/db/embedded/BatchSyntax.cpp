@@ -1,6 +1,7 @@
 #include "BatchSyntax.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "EngineErrors.h"
 
@@ -9,24 +10,37 @@ namespace {
 
 using Kind = TsqlToken::Kind;
 using T = TsqlTokenizer;
+using K = TsqlKeyword;
 
-bool isStatementStart(std::string_view sql, const TsqlToken& t) {
-    static const char* const words[] = {"select",  "insert", "update",   "delete", "exec",
-                                        "execute", "begin",  "if",       "create", "drop",
-                                        "with",    "set",    "declare",  "return", "print",
-                                        "alter",   "commit", "rollback", "pragma"};
-    for (const char* w : words)
-        if (T::isWord(sql, t, w)) return true;
-    return false;
+bool isStatementStart(const TsqlToken& t) {
+    switch (t.keyword) {
+        case K::Select:
+        case K::Insert:
+        case K::Update:
+        case K::Delete:
+        case K::Exec:
+        case K::Execute:
+        case K::Begin:
+        case K::If:
+        case K::Create:
+        case K::Drop:
+        case K::With:
+        case K::Set:
+        case K::Declare:
+        case K::Return:
+        case K::Print:
+        case K::Alter:
+        case K::Commit:
+        case K::Rollback:
+        case K::Pragma:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::string systemName(const Source& s, const TsqlToken& t) {
     return lowerAscii(std::string(s.text, t.begin + 2, t.end - t.begin - 2));
-}
-
-// The index of token `t` in `s`.
-size_t indexOf(const Source& s, const TsqlToken& t) {
-    return static_cast<size_t>(&t - s.toks.data());
 }
 
 size_t matchingEnd(const Source& s, size_t i, size_t e) {
@@ -34,9 +48,9 @@ size_t matchingEnd(const Source& s, size_t i, size_t e) {
     for (size_t k = i; k < e; ++k) {
         if (blockStart(s, k, e)) {
             ++depth;
-        } else if (kw(s, k, e, "case")) {
+        } else if (kw(s, k, e, K::Case)) {
             ++cases;
-        } else if (kw(s, k, e, "end")) {
+        } else if (kw(s, k, e, K::End)) {
             if (cases > 0) {
                 --cases;
             } else if (--depth == 0) {
@@ -52,21 +66,21 @@ size_t matchingEnd(const Source& s, size_t i, size_t e) {
 // inside the statement that began at i.
 bool impliedStart(const Source& s, size_t i, size_t k, size_t e, bool insertComplete) {
     const TsqlToken& prev = s.toks[k - 1];
-    auto prevIs = [&](const char* w) { return T::isWord(s.text, prev, w); };
-    if (kw(s, k, e, "select")) {
-        if (prevIs("union") || prevIs("all") || prevIs("except") || prevIs("intersect") ||
-            prevIs("as") || prevIs("plan") || prevIs("explain"))
+    auto prevIs = [&](K w) { return prev.keyword == w; };
+    if (kw(s, k, e, K::Select)) {
+        if (prevIs(K::Union) || prevIs(K::All) || prevIs(K::Except) || prevIs(K::Intersect) ||
+            prevIs(K::As) || prevIs(K::Plan) || prevIs(K::Explain))
             return false;
-        if (kw(s, i, e, "insert") || kw(s, i, e, "replace")) return insertComplete;
+        if (kw(s, i, e, K::Insert) || kw(s, i, e, K::Replace)) return insertComplete;
         return true;
     }
-    if (kw(s, k, e, "insert") || kw(s, k, e, "update") || kw(s, k, e, "delete"))
-        return !prevIs("do");
-    if (kw(s, k, e, "commit") || kw(s, k, e, "create") || kw(s, k, e, "drop") ||
-        kw(s, k, e, "print") || transactionStatement(s, k, e) ||
-        (sessionOption(s, k, e) && !prevIs("update") && !prevIs("do")))
+    if (kw(s, k, e, K::Insert) || kw(s, k, e, K::Update) || kw(s, k, e, K::Delete))
+        return !prevIs(K::Do);
+    if (kw(s, k, e, K::Commit) || kw(s, k, e, K::Create) || kw(s, k, e, K::Drop) ||
+        kw(s, k, e, K::Print) || transactionStatement(s, k, e) ||
+        (sessionOption(s, k, e) && !prevIs(K::Update) && !prevIs(K::Do)))
         return true;
-    if (kw(s, k, e, "rollback")) return !prevIs("or") && !prevIs("conflict");
+    if (kw(s, k, e, K::Rollback)) return !prevIs(K::Or) && !prevIs(K::Conflict);
     return false;
 }
 
@@ -74,11 +88,11 @@ bool impliedStart(const Source& s, size_t i, size_t k, size_t e, bool insertComp
 // unit that may follow without one.
 size_t plainEnd(const Source& s, size_t i, size_t e) {
     const bool trigger =
-        kw(s, i, e, "create") &&
-        (kw(s, i + 1, e, "trigger") ||
-         ((kw(s, i + 1, e, "temp") || kw(s, i + 1, e, "temporary")) && kw(s, i + 2, e, "trigger")));
-    const bool insert = kw(s, i, e, "insert") || kw(s, i, e, "replace");
-    const bool with = kw(s, i, e, "with");
+        kw(s, i, e, K::Create) && (kw(s, i + 1, e, K::Trigger) ||
+                                   ((kw(s, i + 1, e, K::Temp) || kw(s, i + 1, e, K::Temporary)) &&
+                                    kw(s, i + 2, e, K::Trigger)));
+    const bool insert = kw(s, i, e, K::Insert) || kw(s, i, e, K::Replace);
+    const bool with = kw(s, i, e, K::With);
     bool values = false, selected = false;
     int depth = 0, cases = 0, blocks = 0;
     for (size_t k = i; k < e; ++k) {
@@ -95,29 +109,28 @@ size_t plainEnd(const Source& s, size_t i, size_t e) {
         }
         if (depth > 0 || t.kind != Kind::Word) continue;
         if (k > i && blocks == 0 && cases == 0) {
-            if (kw(s, k, e, "exec") || kw(s, k, e, "execute") || kw(s, k, e, "else") ||
-                kw(s, k, e, "end"))
+            if (kw(s, k, e, K::Exec) || kw(s, k, e, K::Execute) || kw(s, k, e, K::Else) ||
+                kw(s, k, e, K::End))
                 return k;
-            if (kw(s, k, e, "if")) {
+            if (kw(s, k, e, K::If)) {
                 const TsqlToken& p = s.toks[k - 1];
-                if (!(T::isWord(s.text, p, "table") || T::isWord(s.text, p, "index") ||
-                      T::isWord(s.text, p, "view") || T::isWord(s.text, p, "trigger") ||
-                      T::isWord(s.text, p, "procedure") || T::isWord(s.text, p, "proc")))
+                if (!(p.keyword == K::Table || p.keyword == K::Index || p.keyword == K::View ||
+                      p.keyword == K::Trigger || p.keyword == K::Procedure || p.keyword == K::Proc))
                     return k;
             }
             if (!trigger && !with && impliedStart(s, i, k, e, values || selected)) return k;
-            if (insert && kw(s, k, e, "select")) selected = true;
+            if (insert && kw(s, k, e, K::Select)) selected = true;
         }
-        if (kw(s, k, e, "case")) {
+        if (kw(s, k, e, K::Case)) {
             ++cases;
-        } else if (kw(s, k, e, "end")) {
+        } else if (kw(s, k, e, K::End)) {
             if (cases > 0)
                 --cases;
             else if (blocks > 0)
                 --blocks;
-        } else if (trigger && kw(s, k, e, "begin")) {
+        } else if (trigger && kw(s, k, e, K::Begin)) {
             ++blocks;
-        } else if (insert && kw(s, k, e, "values")) {
+        } else if (insert && kw(s, k, e, K::Values)) {
             values = true;
         }
     }
@@ -142,8 +155,8 @@ void syntaxError(const Source& s, size_t k) {
     fail(102, QStringLiteral("Incorrect syntax near '%1'.").arg(s.tokenText(k)));
 }
 
-bool kw(const Source& s, size_t k, size_t e, const char* word) {
-    return k < e && T::isWord(s.text, s.toks[k], word);
+bool kw(const Source& s, size_t k, size_t e, TsqlKeyword word) {
+    return k < e && s.toks[k].keyword == word;
 }
 
 bool punct(const Source& s, size_t k, size_t e, char c) {
@@ -164,31 +177,31 @@ std::string objectName(const Source& s, size_t& k, size_t e) {
 }
 
 bool blockStart(const Source& s, size_t k, size_t e) {
-    if (!kw(s, k, e, "begin") || k + 1 >= e) return false;
-    return !(kw(s, k + 1, e, "tran") || kw(s, k + 1, e, "transaction") ||
-             kw(s, k + 1, e, "deferred") || kw(s, k + 1, e, "immediate") ||
-             kw(s, k + 1, e, "exclusive") || punct(s, k + 1, e, ';'));
+    if (!kw(s, k, e, K::Begin) || k + 1 >= e) return false;
+    return !(kw(s, k + 1, e, K::Tran) || kw(s, k + 1, e, K::Transaction) ||
+             kw(s, k + 1, e, K::Deferred) || kw(s, k + 1, e, K::Immediate) ||
+             kw(s, k + 1, e, K::Exclusive) || punct(s, k + 1, e, ';'));
 }
 
 bool transactionStatement(const Source& s, size_t k, size_t e) {
-    return (kw(s, k, e, "begin") || kw(s, k, e, "commit") || kw(s, k, e, "rollback")) &&
-           (kw(s, k + 1, e, "tran") || kw(s, k + 1, e, "transaction"));
+    return (kw(s, k, e, K::Begin) || kw(s, k, e, K::Commit) || kw(s, k, e, K::Rollback)) &&
+           (kw(s, k + 1, e, K::Tran) || kw(s, k + 1, e, K::Transaction));
 }
 
 bool createProcedure(const Source& s, size_t k, size_t e) {
-    if (!kw(s, k, e, "create") && !kw(s, k, e, "alter")) return false;
+    if (!kw(s, k, e, K::Create) && !kw(s, k, e, K::Alter)) return false;
     ++k;
-    if (kw(s, k, e, "or") && kw(s, k + 1, e, "alter")) k += 2;
-    return kw(s, k, e, "procedure") || kw(s, k, e, "proc");
+    if (kw(s, k, e, K::Or) && kw(s, k + 1, e, K::Alter)) k += 2;
+    return kw(s, k, e, K::Procedure) || kw(s, k, e, K::Proc);
 }
 
 bool dropProcedure(const Source& s, size_t k, size_t e) {
-    return kw(s, k, e, "drop") && (kw(s, k + 1, e, "procedure") || kw(s, k + 1, e, "proc"));
+    return kw(s, k, e, K::Drop) && (kw(s, k + 1, e, K::Procedure) || kw(s, k + 1, e, K::Proc));
 }
 
 bool sessionOption(const Source& s, size_t k, size_t e) {
-    return kw(s, k, e, "set") && k + 2 < e && s.toks[k + 1].kind == Kind::Word &&
-           (kw(s, k + 2, e, "on") || kw(s, k + 2, e, "off"));
+    return kw(s, k, e, K::Set) && k + 2 < e && s.toks[k + 1].kind == Kind::Word &&
+           (kw(s, k + 2, e, K::On) || kw(s, k + 2, e, K::Off));
 }
 
 size_t conditionEnd(const Source& s, size_t i, size_t e) {
@@ -198,19 +211,19 @@ size_t conditionEnd(const Source& s, size_t i, size_t e) {
             ++depth;
         else if (punct(s, k, e, ')'))
             --depth;
-        else if (depth == 0 && k > i && isStatementStart(s.text, s.toks[k]))
+        else if (depth == 0 && k > i && isStatementStart(s.toks[k]))
             return k;
     }
     syntaxError(s, e);
 }
 
 size_t unitEnd(const Source& s, size_t i, size_t e) {
-    if (kw(s, i, e, "if")) {
+    if (kw(s, i, e, K::If)) {
         const size_t c = conditionEnd(s, i + 1, e);
         size_t t = unitEnd(s, c, e);
         size_t k = t;
         while (punct(s, k, e, ';')) ++k;
-        if (kw(s, k, e, "else")) {
+        if (kw(s, k, e, K::Else)) {
             if (k + 1 >= e) syntaxError(s, k);
             return unitEnd(s, k + 1, e);
         }
@@ -218,9 +231,9 @@ size_t unitEnd(const Source& s, size_t i, size_t e) {
     }
     if (blockStart(s, i, e)) return matchingEnd(s, i, e) + 1;
     if (createProcedure(s, i, e)) return e;
-    if (kw(s, i, e, "exec") || kw(s, i, e, "execute")) return parseExec(s, i, e).end;
+    if (kw(s, i, e, K::Exec) || kw(s, i, e, K::Execute)) return parseExec(s, i, e).end;
     if (sessionOption(s, i, e)) return i + 3;
-    if (kw(s, i, e, "print")) {
+    if (kw(s, i, e, K::Print)) {
         if (i + 1 >= e ||
             !(s.toks[i + 1].kind == Kind::String || s.toks[i + 1].kind == Kind::Number ||
               s.toks[i + 1].kind == Kind::Parameter))
@@ -230,19 +243,40 @@ size_t unitEnd(const Source& s, size_t i, size_t e) {
     if (transactionStatement(s, i, e)) {
         size_t k = i + 2;
         if (k < e && (s.toks[k].kind == Kind::Word || s.toks[k].kind == Kind::QuotedName) &&
-            !isStatementStart(s.text, s.toks[k]) && !kw(s, k, e, "end") && !kw(s, k, e, "else"))
+            !isStatementStart(s.toks[k]) && !kw(s, k, e, K::End) && !kw(s, k, e, K::Else))
             ++k;
         return k;
     }
     return plainEnd(s, i, e);
 }
 
-long long systemValue(const Source& s, const TsqlToken& t, const SessionValues& session) {
-    const std::string n = systemName(s, t);
-    if (n == "spid") return session.spid;
-    if (n == "rowcount") return session.rowcount;
-    if (n == "identity") return session.identity;
-    syntaxError(s, indexOf(s, t));
+SystemValue systemValueAt(const Source& s, size_t k) {
+    const std::string n = systemName(s, s.toks[k]);
+    if (n == "spid") return SystemValue::Spid;
+    if (n == "identity") return SystemValue::Identity;
+    if (n == "rowcount") return SystemValue::Rowcount;
+    if (n == "version") return SystemValue::Version;
+    syntaxError(s, k);
+}
+
+const char* systemParameter(SystemValue v) {
+    switch (v) {
+        case SystemValue::Spid:
+            return ":kivsys_spid";
+        case SystemValue::Identity:
+            return ":kivsys_identity";
+        case SystemValue::Rowcount:
+            return ":kivsys_rowcount";
+        case SystemValue::Version:
+            break;
+    }
+    return "";
+}
+
+std::optional<SystemValue> systemValueOfParameter(const char* name) {
+    for (SystemValue v : {SystemValue::Spid, SystemValue::Identity, SystemValue::Rowcount})
+        if (std::strcmp(name, systemParameter(v)) == 0) return v;
+    return std::nullopt;
 }
 
 ExecCall parseExec(const Source& s, size_t i, size_t e) {
@@ -279,22 +313,22 @@ ExecCall parseExec(const Source& s, size_t i, size_t e) {
                 v.type = Literal::Type::Real;
                 v.d = std::strtod(text.c_str(), nullptr) * (negative ? -1 : 1);
             }
-        } else if (T::isWord(s.text, t, "null")) {
+        } else if (t.keyword == K::Null) {
             v.type = Literal::Type::Null;
         } else if (t.kind == Kind::SystemValue) {
-            systemValue(s, t, SessionValues{});  // a name the engine knows
+            arg.system = systemValueAt(s, k);
+            if (arg.system == SystemValue::Version) syntaxError(s, k);
             arg.from = ExecArgument::From::SystemValue;
-            arg.token = k;
         } else if (t.kind == Kind::Parameter) {
             arg.from = ExecArgument::From::Parameter;
-            arg.token = k;
+            arg.parameter = lowerAscii(std::string(s.text, t.begin + 1, t.end - t.begin - 1));
         } else {
             // Not an argument: the statement ends here (a T-SQL statement needs no ";").
             if (!arg.name.empty()) syntaxError(s, k);
             break;
         }
         ++k;
-        if (kw(s, k, e, "output") || kw(s, k, e, "out")) ++k;
+        if (kw(s, k, e, K::Output) || kw(s, k, e, K::Out)) ++k;
         call.args.push_back(std::move(arg));
         if (punct(s, k, e, ',')) {
             ++k;
@@ -309,7 +343,7 @@ ExecCall parseExec(const Source& s, size_t i, size_t e) {
 ProcedureShape parseProcedure(const Source& s, size_t i, size_t e) {
     ProcedureShape shape;
     size_t k = i + 1;
-    if (kw(s, k, e, "or")) k += 2;
+    if (kw(s, k, e, K::Or)) k += 2;
     ++k;  // proc / procedure
     shape.name = objectName(s, k, e);
     if (shape.name.empty()) syntaxError(s, k);
@@ -327,8 +361,8 @@ ProcedureShape parseProcedure(const Source& s, size_t i, size_t e) {
                 if (depth == 0) break;
                 --depth;
             } else if (depth == 0 &&
-                       (punct(s, k, e, ',') || punct(s, k, e, '=') || kw(s, k, e, "as") ||
-                        kw(s, k, e, "output") || kw(s, k, e, "out")))
+                       (punct(s, k, e, ',') || punct(s, k, e, '=') || kw(s, k, e, K::As) ||
+                        kw(s, k, e, K::Output) || kw(s, k, e, K::Out)))
                 break;
             ++k;
         }
@@ -347,13 +381,13 @@ ProcedureShape parseProcedure(const Source& s, size_t i, size_t e) {
                     v.type = Literal::Type::Int;
                     v.i = static_cast<long long>(v.d);
                 }
-            } else if (!kw(s, k, e, "null")) {
+            } else if (!kw(s, k, e, K::Null)) {
                 syntaxError(s, k);
             }
             def = v;
             ++k;
         }
-        while (kw(s, k, e, "output") || kw(s, k, e, "out")) ++k;
+        while (kw(s, k, e, K::Output) || kw(s, k, e, K::Out)) ++k;
         shape.params.emplace_back(std::move(pname), std::move(def));
         if (punct(s, k, e, ','))
             ++k;
@@ -364,7 +398,7 @@ ProcedureShape parseProcedure(const Source& s, size_t i, size_t e) {
         if (!punct(s, k, e, ')')) syntaxError(s, k);
         ++k;
     }
-    if (!kw(s, k, e, "as")) syntaxError(s, k);
+    if (!kw(s, k, e, K::As)) syntaxError(s, k);
     shape.bodyBegin = k + 1;
     if (shape.bodyBegin >= e) syntaxError(s, e);
     return shape;

@@ -28,7 +28,7 @@ struct Source {
 [[noreturn]] void syntaxError(const Source& s, size_t k);
 
 // Whether token k (< e) is the word / the punctuation character.
-bool kw(const Source& s, size_t k, size_t e, const char* word);
+bool kw(const Source& s, size_t k, size_t e, TsqlKeyword word);
 bool punct(const Source& s, size_t k, size_t e, char c);
 
 // Reads a possibly qualified name (`dbo.name`, `[dbo].[name]`) from position `k` and leaves `k`
@@ -47,23 +47,37 @@ size_t unitEnd(const Source& s, size_t i, size_t e);
 // The end of the condition of an `if` whose condition starts at i.
 size_t conditionEnd(const Source& s, size_t i, size_t e);
 
-// The value of a system variable (@@name) as the session has it now.
+// The system variables (@@name) the engine knows.
+enum class SystemValue { Spid, Identity, Rowcount, Version };
+
+// The values of the session's system variables as they are now.
 struct SessionValues {
     long long spid = 0;
     long long identity = 0;  // 0: none yet
     long long rowcount = 0;
+
+    long long get(SystemValue v) const {
+        return v == SystemValue::Spid ? spid : v == SystemValue::Identity ? identity : rowcount;
+    }
 };
-// The value of the system variable at token `t` (@@spid, @@rowcount, @@identity); other names
-// are a syntax error.
-long long systemValue(const Source& s, const TsqlToken& t, const SessionValues& session);
+
+// The system variable at token k; a name the engine does not know is a syntax error.
+SystemValue systemValueAt(const Source& s, size_t k);
+
+// The name of the statement parameter that stands for `v` (not @@version) in a statement kept
+// for reuse: ":kivsys_spid" and the like. T-SQL has no parameters of this form.
+const char* systemParameter(SystemValue v);
+// The system variable a statement parameter stands for, or nothing.
+std::optional<SystemValue> systemValueOfParameter(const char* name);
 
 // An argument of `exec`, as written.
 struct ExecArgument {
     enum class From { Literal, Parameter, SystemValue };
     std::string name;  // lower case without '@'; empty for a positional argument
     From from = From::Literal;
-    Literal value;     // for a literal
-    size_t token = 0;  // for a parameter or system value: its token
+    Literal value;                           // for a literal
+    std::string parameter;                   // for a parameter: lower case without '@'
+    SystemValue system = SystemValue::Spid;  // for a system value
 };
 struct ExecCall {
     std::string name;

@@ -2,17 +2,22 @@
 
 #include <QFileInfo>
 
+#include <string>
+#include <vector>
+
 #include "../../RuntimeError.h"
 #include "EngineErrors.h"
+#include "ProcessIdentity.h"
 
 namespace plat::db::embedded {
 namespace {
 
 // Engine tables: connection numbers (AUTOINCREMENT, so a number is never handed out twice, also
-// across processes) and the procedures' definitions. The first number is 51, as on a server.
+// across processes) with the process that holds each, and the procedures' definitions. The
+// first number is 51, as on a server.
 const char* const kSetupSql =
     "create table if not exists kivsys_sessions (spid integer primary key autoincrement, "
-    "started text not null);"
+    "started text not null, host text, pid integer, process_start text);"
     "create table if not exists kivsys_procedures (name text primary key collate nocase, "
     "definition text not null);"
     "insert into sqlite_sequence (name, seq) select 'kivsys_sessions', 50 where not exists "
@@ -27,6 +32,82 @@ const char* const kCatalogSql =
     "name not like 'sqlite!_%' escape '!' and name not like 'kivsys!_%' escape '!' "
     "union all select name collate nocase, 'P', 'P', 1 from dbo.kivsys_procedures;"
     "create temp view kivsys_objects as select name, type, 1 as schema_id from temp.sysobjects;";
+
+// Files made before sessions recorded their process get the columns; their old sessions have
+// none and are left alone.
+bool addProcessColumns(sqlite3* db, QString* error) {
+    const StatementHandle st =
+        prepare(db, "select count(*) from pragma_table_info('kivsys_sessions') where name = 'pid'");
+    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    if (sqlite3_column_int(st.get(), 0) > 0) return true;
+    return execSimple(db,
+                      "alter table kivsys_sessions add column host text;"
+                      "alter table kivsys_sessions add column pid integer;"
+                      "alter table kivsys_sessions add column process_start text;",
+                      error);
+}
+
+// Tables that hold rows per connection: those with an OWNER_SPID column (the output table).
+std::vector<std::string> scratchTables(sqlite3* db) {
+    std::vector<std::string> tables;
+    const StatementHandle st =
+        prepare(db,
+                "select m.name from dbo.sqlite_master m, pragma_table_info(m.name) c "
+                "where m.type = 'table' and c.name = 'OWNER_SPID' collate nocase");
+    while (st && sqlite3_step(st.get()) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return tables;
+}
+
+// Deletes the rows of session `spid` in every table that holds rows per connection, and the
+// session's own row.
+bool removeSession(sqlite3* db, long long spid) {
+    bool ok = true;
+    std::vector<std::string> statements;
+    for (const std::string& table : scratchTables(db)) {
+        std::string quoted = "\"";
+        for (const char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        statements.push_back("delete from dbo." + quoted + "\" where OWNER_SPID = ?");
+    }
+    statements.emplace_back("delete from kivsys_sessions where spid = ?");
+    for (const std::string& sql : statements) {
+        const StatementHandle st = prepare(db, sql.c_str());
+        if (!st) {
+            ok = false;
+            continue;
+        }
+        sqlite3_bind_int64(st.get(), 1, spid);
+        ok = sqlite3_step(st.get()) == SQLITE_DONE && ok;
+    }
+    return ok;
+}
+
+// Removes the sessions of this machine whose process is gone (killed, crashed).
+void sweepEndedSessions(sqlite3* db) {
+    const ProcessIdentity& self = ProcessIdentity::current();
+    std::vector<long long> ended;
+    {
+        const StatementHandle st =
+            prepare(db,
+                    "select spid, pid, process_start from kivsys_sessions where host = ? and pid "
+                    "is not null and process_start is not null");
+        if (!st) return;
+        const QByteArray host = self.host.toUtf8();
+        sqlite3_bind_text(st.get(), 1, host.constData(), static_cast<int>(host.size()),
+                          SQLITE_TRANSIENT);
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const long long pid = sqlite3_column_int64(st.get(), 1);
+            const QString start =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)));
+            if (!ProcessIdentity::isRunning(pid, start))
+                ended.push_back(sqlite3_column_int64(st.get(), 0));
+        }
+    }
+    for (const long long spid : ended) removeSession(db, spid);
+}
 
 bool hasEngineTables(sqlite3* db) {
     const StatementHandle st =
@@ -73,24 +154,48 @@ void createFile(const QString& path) {
 }
 
 long long startSession(sqlite3* db, QString* error) {
-    if (!hasEngineTables(db)) {
-        Transaction setup(db);
-        if (!setup.begin(error) || !execSimple(db, kSetupSql, error) || !setup.commit(error))
+    const ProcessIdentity& self = ProcessIdentity::current();
+    long long spid = 0;
+    {
+        Transaction start(db);
+        if (!start.begin(error)) return 0;
+        if (!hasEngineTables(db) && !execSimple(db, kSetupSql, error)) return 0;
+        if (!addProcessColumns(db, error)) return 0;
+        sweepEndedSessions(db);
+        const StatementHandle st =
+            prepare(db,
+                    "insert into kivsys_sessions (started, host, pid, process_start) "
+                    "values (datetime('now'), ?, ?, ?)");
+        if (!st) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
             return 0;
+        }
+        const QByteArray host = self.host.toUtf8();
+        const QByteArray processStart = self.start.toUtf8();
+        sqlite3_bind_text(st.get(), 1, host.constData(), static_cast<int>(host.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 2, self.pid);
+        if (self.start.isEmpty())
+            sqlite3_bind_null(st.get(), 3);
+        else
+            sqlite3_bind_text(st.get(), 3, processStart.constData(),
+                              static_cast<int>(processStart.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st.get()) != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return 0;
+        }
+        spid = sqlite3_last_insert_rowid(db);
+        if (!start.commit(error)) return 0;
     }
-    if (!execSimple(db, "insert into kivsys_sessions (started) values (datetime('now'))", error))
-        return 0;
-    const long long spid = sqlite3_last_insert_rowid(db);
     if (!execSimple(db, kCatalogSql, error)) return 0;
     sqlite3_set_last_insert_rowid(db, 0);
     return spid;
 }
 
 void endSession(sqlite3* db, long long spid) {
-    const StatementHandle st = prepare(db, "delete from kivsys_sessions where spid = ?");
-    if (!st) return;
-    sqlite3_bind_int64(st.get(), 1, spid);
-    sqlite3_step(st.get());
+    Transaction end(db);
+    QString error;
+    if (end.begin(&error) && removeSession(db, spid)) end.commit(&error);
 }
 
 }  // namespace plat::db::embedded

@@ -16,11 +16,14 @@ DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds,
 // cannot be written.
 void createFile(const QString& path);
 
-// Adds the engine's tables when missing, writes this connection's session row and creates the
-// catalog views. Returns the session number, or 0 with the text on failure.
+// Adds the engine's tables when missing, removes the sessions of this machine whose process is
+// gone (with their rows, as endSession does), writes this connection's session row with its
+// process and creates the catalog views. Returns the session number, or 0 with the text on
+// failure.
 long long startSession(sqlite3* db, QString* error);
 
-// Removes the session row of `spid`.
+// Ends session `spid`: deletes its rows in every table with an OWNER_SPID column (rows a
+// connection keeps for itself, such as the alert output) and its session row.
 void endSession(sqlite3* db, long long spid);
 
 }  // namespace plat::db::embedded

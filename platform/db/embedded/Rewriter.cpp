@@ -8,17 +8,35 @@ namespace plat::db::embedded {
 
 using Kind = TsqlToken::Kind;
 using T = TsqlTokenizer;
+using K = TsqlKeyword;
 
-std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& session) {
+namespace {
+
+// SQLite ends the text at a NUL character. A string holding one becomes an expression that
+// makes the same text from its bytes.
+std::string textFromBytes(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "cast(x'";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + "' as text)";
+}
+
+}  // namespace
+
+std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session) {
     const std::string& text = s.text;
     if (transactionStatement(s, i, e)) {
-        if (kw(s, i, e, "begin")) return "begin immediate";
-        return kw(s, i, e, "commit") ? "commit" : "rollback";
+        if (kw(s, i, e, K::Begin)) return "begin immediate";
+        return kw(s, i, e, K::Commit) ? "commit" : "rollback";
     }
     // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
     // then writes fails at the write, whatever the busy time-out, when another process wrote in
     // between.
-    if (kw(s, i, e, "begin") && i + 1 == e) return "begin immediate";
+    if (kw(s, i, e, K::Begin) && i + 1 == e) return "begin immediate";
     std::string out;
     out.reserve(s.toks[e - 1].end - s.toks[i].begin + 16);
     size_t pos = s.toks[i].begin;
@@ -27,20 +45,27 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& se
         out += replacement;
         pos = s.toks[last].end;
     };
-    if (kw(s, i, e, "delete") && !kw(s, i + 1, e, "from")) put(i, i, "delete from");
-    const size_t kind = kw(s, i + 1, e, "temp") || kw(s, i + 1, e, "temporary") ? i + 2 : i + 1;
+    if (kw(s, i, e, K::Delete) && !kw(s, i + 1, e, K::From)) put(i, i, "delete from");
+    const size_t kind = kw(s, i + 1, e, K::Temp) || kw(s, i + 1, e, K::Temporary) ? i + 2 : i + 1;
     const bool storedCode =
-        kw(s, i, e, "create") && (kw(s, kind, e, "view") || kw(s, kind, e, "trigger"));
+        kw(s, i, e, K::Create) && (kw(s, kind, e, K::View) || kw(s, kind, e, K::Trigger));
     for (size_t k = i; k < e; ++k) {
         const TsqlToken& t = s.toks[k];
         if (t.kind == Kind::SystemValue) {
-            const std::string n = lowerAscii(std::string(text, t.begin + 2, t.end - t.begin - 2));
-            if (n == "identity")
-                put(k, k, session.identity ? std::to_string(session.identity) : "NULL");
-            else if (n == "version")
+            const SystemValue value = systemValueAt(s, k);
+            if (value == SystemValue::Version)
                 put(k, k, T::quote(versionText().toStdString()));
+            else if (!session)
+                put(k, k, systemParameter(value));
+            else if (value == SystemValue::Identity && session->identity == 0)
+                put(k, k, "NULL");
             else
-                put(k, k, std::to_string(systemValue(s, t, session)));
+                put(k, k, std::to_string(session->get(value)));
+        } else if (t.kind == Kind::String &&
+                   std::string_view(text).substr(t.begin, t.end - t.begin).find('\0') !=
+                       std::string_view::npos &&
+                   !(text[t.begin] == 'x' || text[t.begin] == 'X')) {
+            put(k, k, textFromBytes(T::stringValue(text, t)));
         } else if (t.kind == Kind::String && T::hasUnicodePrefix(text, t)) {
             put(k, k, std::string_view(text).substr(t.begin + 1, t.end - t.begin - 1));
         } else if ((t.kind == Kind::Word || t.kind == Kind::QuotedName) &&
@@ -64,6 +89,9 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& se
         }
     }
     out.append(text, pos, s.toks[e - 1].end - pos);
+    // Any other NUL (between words, in a comment or a name) separates like a blank.
+    for (char& c : out)
+        if (c == '\0') c = ' ';
     return out;
 }
 

@@ -8,7 +8,9 @@
 
 namespace plat::db::embedded {
 
-// The statement [i, e) of `s` with the T-SQL forms replaced by SQLite ones.
-std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues& session);
+// The statement [i, e) of `s` with the T-SQL forms replaced by SQLite ones. The session's
+// values (@@spid, @@identity, @@rowcount) are written in as numbers, or without a session as
+// parameters bound when the statement runs (see systemParameter).
+std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session);
 
 }  // namespace plat::db::embedded

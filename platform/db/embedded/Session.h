@@ -1,16 +1,34 @@
 #pragma once
 // What one open connection of the embedded engine holds: the file, its session number, the
-// system values the last statements left, and the statements kept for reuse.
+// system values the last statements left, the texts and statements kept for reuse, and the
+// engine's own statements on its tables.
+#include <array>
+
 #include "BatchSyntax.h"
+#include "FileIdentity.h"
 #include "SqliteHandles.h"
 #include "StatementCache.h"
+#include "StatementWatch.h"
 
 namespace plat::db::embedded {
 
 struct Session {
-    DatabaseHandle db;  // declared first: the kept statements go before the file is closed
+    // The engine's statements on the procedures' table, prepared on first use.
+    enum Internal { StoreProcedure, DropProcedure, FindProcedure, InternalCount };
+
+    DatabaseHandle db;  // declared first: every statement goes before the file is closed
     SessionValues values;
     StatementCache statements;
+    FileIdentity file;       // the file as opened
+    Stop stop = Stop::None;  // why the running batch was stopped
+
+    std::array<StatementHandle, InternalCount> internal;
+
+    // Finalizes every statement the session keeps.
+    void dropStatements() {
+        statements.clear();
+        for (StatementHandle& st : internal) st.reset();
+    }
 };
 
 }  // namespace plat::db::embedded

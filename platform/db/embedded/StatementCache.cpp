@@ -2,74 +2,65 @@
 
 namespace plat::db::embedded {
 namespace {
-constexpr size_t kKeptStatements = 256;
-}
+// Hashes of texts seen once are forgotten all at once past this many (a few hundred KiB), far
+// more than the rules of any refresh.
+constexpr size_t kSeenLimit = 1 << 16;
+}  // namespace
 
-StatementLease::~StatementLease() {
-    if (!st_) return;
-    if (inUse_) {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-        *inUse_ = false;
-    } else {
-        sqlite3_finalize(st_);
+std::shared_ptr<CompiledBatch> StatementCache::get(Kind kind, std::string_view text) {
+    Index& idx = index(kind);
+    if (auto it = idx.find(text); it != idx.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return it->second->batch;
     }
-}
-
-std::optional<StatementLease> StatementCache::acquire(sqlite3* db, const char* p, const char* end,
-                                                      const char** tail) {
-    const std::string_view text(p, static_cast<size_t>(end - p));
-    const size_t hash = std::hash<std::string_view>{}(text);
-    bool keep = false;
+    ++compiled_;
+    auto batch =
+        std::make_shared<CompiledBatch>(kind == Kind::Batch ? compileBatch(std::string(text))
+                                                            : compileProcedure(std::string(text)));
+    const size_t hash = std::hash<std::string_view>{}(text) ^ static_cast<size_t>(kind);
     if (seen_.insert(hash).second) {
-        if (seen_.size() > 4 * kKeptStatements) {
+        if (seen_.size() > kSeenLimit) {
             seen_.clear();
             seen_.insert(hash);
         }
-    } else {
-        auto it = entries_.find(std::string(text));
-        if (it == entries_.end()) {
-            keep = true;
-        } else if (!it->second.inUse) {
-            it->second.inUse = true;
-            *tail = p + it->second.length;
-            return std::optional<StatementLease>(std::in_place, it->second.st, &it->second.inUse);
-        }
+        return batch;
     }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db, p, static_cast<int>(end - p), keep ? SQLITE_PREPARE_PERSISTENT : 0,
-                           &st, tail) != SQLITE_OK)
-        return std::nullopt;
-    // A text seen once so far, one already running or one without a statement is not kept.
-    if (!st || !keep) return std::optional<StatementLease>(std::in_place, st, nullptr);
-    if (entries_.size() >= kKeptStatements) evictOne();
-    auto& entry = entries_[std::string(text)];
-    entry = {st, static_cast<size_t>(*tail - p), true};
-    return std::optional<StatementLease>(std::in_place, st, &entry.inUse);
+    batch->kept = true;
+    batch->memory = memoryOf(*batch) + text.size();
+    memory_ += batch->memory;
+    lru_.push_front(Entry{kind, std::string(text), batch});
+    idx.emplace(lru_.front().text, lru_.begin());
+    evict();
+    return batch;
 }
 
-// Drops one statement that is not in use, picked at random: under a cyclic use of more texts
-// than are kept, a random choice still leaves some hits where the oldest-first one has none.
-void StatementCache::evictOne() {
-    random_ ^= random_ << 13;
-    random_ ^= random_ >> 17;
-    random_ ^= random_ << 5;
-    const size_t buckets = entries_.bucket_count();
-    for (size_t n = 0; n < buckets; ++n) {
-        const size_t b = (random_ + n) % buckets;
-        for (auto it = entries_.begin(b); it != entries_.end(b); ++it) {
-            if (it->second.inUse) continue;
-            sqlite3_finalize(it->second.st);
-            entries_.erase(it->first);
-            return;
-        }
+void StatementCache::ran(CompiledBatch& batch) {
+    if (!batch.kept || !batch.grew) return;
+    batch.grew = false;
+    const size_t before = batch.memory;
+    batch.memory = memoryOf(batch);
+    memory_ = memory_ - before + batch.memory;
+    evict();
+}
+
+void StatementCache::evict() {
+    // The most recently used text stays, whatever its size.
+    while (memory_ > budget_ && lru_.size() > 1) {
+        Entry& last = lru_.back();
+        index(last.kind).erase(last.text);
+        last.batch->kept = false;
+        memory_ -= last.batch->memory;
+        lru_.pop_back();
     }
 }
 
 void StatementCache::clear() {
-    for (auto& [text, entry] : entries_) sqlite3_finalize(entry.st);
-    entries_.clear();
+    for (Entry& e : lru_) e.batch->kept = false;
+    batches_.clear();
+    procedures_.clear();
+    lru_.clear();
     seen_.clear();
+    memory_ = 0;
 }
 
 }  // namespace plat::db::embedded

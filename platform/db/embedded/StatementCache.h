@@ -1,64 +1,74 @@
 #pragma once
-// Prepared statements a connection keeps for reuse, keyed by their text. A forced refresh runs
-// the same texts again and again, and preparing is a good part of a small query's cost. SQLite
-// prepares a kept statement again by itself when the schema has changed (also by another
-// process).
-#include <sqlite3.h>
-
-#include <optional>
+// The batches and procedure bodies a connection has run, compiled, with the statements SQLite
+// prepared for them. A forced refresh runs the same texts again and again, and splitting,
+// rewriting and preparing are most of a small query's cost. SQLite prepares a kept statement
+// again by itself when the schema has changed (also by another process).
+//
+// A text is kept from its second run on, so that texts that never come again (another record's
+// rules) cost no more than without keeping. There is no limit to the number of texts kept, so
+// that every rule of a refresh stays prepared however many there are; the memory they hold is
+// bounded, and past the bound the texts used least recently go first.
+#include <cstddef>
+#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
+
+#include "CompiledBatch.h"
 
 namespace plat::db::embedded {
 
-// A statement while it runs: a kept one is reset (releasing its locks) and its values cleared
-// when done, any other finalized.
-class StatementLease {
-  public:
-    StatementLease() = default;
-    StatementLease(sqlite3_stmt* st, bool* inUse) : st_(st), inUse_(inUse) {}
-    StatementLease(StatementLease&& other) noexcept
-        : st_(std::exchange(other.st_, nullptr)), inUse_(other.inUse_) {}
-    StatementLease& operator=(StatementLease&&) = delete;
-    ~StatementLease();
-    sqlite3_stmt* get() const { return st_; }
-
-  private:
-    sqlite3_stmt* st_ = nullptr;
-    bool* inUse_ = nullptr;
-};
-
 class StatementCache {
   public:
-    StatementCache() = default;
+    enum class Kind { Batch, Procedure };
+    static constexpr size_t kDefaultBudget = size_t{64} << 20;  // bytes
+
+    explicit StatementCache(size_t budget = kDefaultBudget) : budget_(budget) {}
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
-    ~StatementCache() { clear(); }
 
-    // The first statement of the text [p, end) and in `tail` where it ends: a kept one when
-    // this text was prepared before, else a new one, kept when the text runs for the second
-    // time. A null statement when the text holds none; nothing when SQLite cannot prepare it.
-    std::optional<StatementLease> acquire(sqlite3* db, const char* p, const char* end,
-                                          const char** tail);
-    // Finalizes every kept statement.
+    // The compiled form of `text`: the kept one (now the most recently used), or a new one,
+    // kept when the text runs for the second time. The caller holds it while it runs, so that
+    // an eviction in between cannot take it away.
+    std::shared_ptr<CompiledBatch> get(Kind kind, std::string_view text);
+    // Counts again the memory of a kept batch that prepared statements while it ran, and drops
+    // the least recently used texts while the total is over the bound.
+    void ran(CompiledBatch& batch);
+    // Drops everything (the statements are finalized once no run holds them).
     void clear();
+    // Bounds the bytes the kept texts hold; drops texts at once when over it.
+    void setBudget(size_t bytes) {
+        budget_ = bytes;
+        evict();
+    }
+
+    struct Statistics {
+        size_t kept = 0;      // texts kept
+        size_t memory = 0;    // bytes they hold
+        size_t compiled = 0;  // texts compiled so far
+    };
+    Statistics statistics() const { return {lru_.size(), memory_, compiled_}; }
 
   private:
     struct Entry {
-        sqlite3_stmt* st = nullptr;
-        size_t length = 0;  // of the text the statement was prepared from
-        bool inUse = false;
+        Kind kind;
+        std::string text;
+        std::shared_ptr<CompiledBatch> batch;
     };
-    void evictOne();
+    using Index = std::unordered_map<std::string_view, std::list<Entry>::iterator>;
+    Index& index(Kind kind) { return kind == Kind::Batch ? batches_ : procedures_; }
+    void evict();
 
-    std::unordered_map<std::string, Entry> entries_;
-    // Texts run once so far (by hash): a text is kept from its second run on, so that texts
-    // that never come again (another record's rules) cost no more than without keeping.
+    size_t budget_;
+    size_t memory_ = 0;
+    size_t compiled_ = 0;
+    std::list<Entry> lru_;  // most recently used first
+    Index batches_;         // views into the entries' texts
+    Index procedures_;
+    // Texts run once so far, by hash and kind.
     std::unordered_set<size_t> seen_;
-    unsigned random_ = 2463534242u;
 };
 
 }  // namespace plat::db::embedded

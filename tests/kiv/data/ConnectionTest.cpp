@@ -228,6 +228,25 @@ TEST_F(Connect, FailedOpeningIsReportedWithoutThePassword) {
     EXPECT_EQ(SharedConnection(false), nullptr);
 }
 
+// Only texts from the client are masked, with the one mask: the module's own words stay whole
+// even when the password is one of them.
+TEST_F(Connect, OnlyTheClientsTextsAreMasked) {
+    ASSERT_TRUE(InitializeConnection("SRV01", "IMIS", "JSMITH_IMIS", "KIV", 9));
+    db->respond("select n", {"n"}, {});
+    db->fail("exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.X', 'y'", 229,
+             "Login KIV: EXECUTE permission denied (Password=KIV;APP=KIV)");
+    EXPECT_EQ(NumericQuery("select n"), 0);
+    WriteSysParams("PEVO.KIV.X", "y");
+    ASSERT_EQ(desktop.messageTexts().size(), 2u);
+    EXPECT_EQ(desktop.messageTexts()[0],
+              "Either BOF or EOF is True, or the current record has been deleted. Requested "
+              "operation requires a current record.\r\nin KIV.modSubroutines.NumericQuery at line "
+              "130\r\nSource: KIV");
+    EXPECT_EQ(desktop.messageTexts()[1],
+              "Login ********: EXECUTE permission denied (Password=********;APP=********)\r\nin "
+              "KIV.modSubroutines.WriteSysParams at line 100\r\nSource: FakeDatabase");
+}
+
 TEST_F(Connect, ANewerRecordedVersionRefusesWithoutCheckingObjects) {
     db->setParam("PEVO.KIV.Version", "2.99.000");
     EXPECT_FALSE(connect());

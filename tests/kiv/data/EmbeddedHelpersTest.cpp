@@ -83,7 +83,10 @@ TEST_F(EmbeddedHelpers, OutputRowsOfAnotherConnectionSurviveTheCleanUp) {
     const QString insert =
         "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, KEYWORD, "
         "DESCRIPTION) values (@@spid, 'ID', '1001', '%1', 'd')";
-    db.exec(insert.arg("theirs"));  // another connection
+    // Another connection, still open (the rows of a connection go when it closes).
+    const std::unique_ptr<plat::db::Connection> other = plat::db::ConnectionFactory::create();
+    other->open(db.connectionString());
+    other->execute(insert.arg("theirs"));
     Exec_SQL_No_Return(insert.arg("mine"));
     plat::db::RowSet rs = FetchRS("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
     ASSERT_TRUE(rs.isOpen());

@@ -8,6 +8,7 @@
 #include "DataFixture.h"
 #include "kiv/data/modSubroutines.h"
 #include "platform/RecordingDesktopServices.h"
+#include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 #include "support/EmbeddedDatabase.h"
 
@@ -132,6 +133,29 @@ TEST_F(EmbeddedInstall, MissingFixedTextProcedureIsRefused) {
     ASSERT_FALSE(desktop.messageBoxes().empty());
     EXPECT_EQ(desktop.messageBoxes().back().title, "Critical: missing objects");
     EXPECT_EQ(SharedConnection(false), nullptr);
+}
+
+// The parameter procedure writes only the system's own parameters, as on SQL Server: any other
+// name is refused with an error and nothing is stored.
+TEST_F(EmbeddedInstall, WriteSystemParamsRefusesAForeignName) {
+    db.setParameter("System_Control.Version", "20.1.30");
+    for (const char* name : {"System_Control.Version", "PEVO.KIVX", "XPEVO.KIV.Version", ""}) {
+        try {
+            db.exec(QStringLiteral("exec dbo.pkiv_WriteSystemParams '%1', 'forged'").arg(name));
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const plat::RuntimeError& e) {
+            EXPECT_TRUE(e.description().contains("names begin with PEVO.KIV."))
+                << e.description().toStdString();
+        }
+    }
+    EXPECT_THROW(db.exec("exec dbo.pkiv_WriteSystemParams null, 'forged'"), plat::RuntimeError);
+    EXPECT_EQ(db.scalar("select count(*) from dbo.System_Params where ShortValue = 'forged'"), "0");
+
+    db.exec("exec dbo.pkiv_WriteSystemParams 'pevo.kiv.Version', '2.02.000'");
+    db.exec("exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Version', '2.03.000'");
+    EXPECT_EQ(db.scalar("select count(*) || ShortValue from dbo.System_Params where "
+                        "ParameterName = 'PEVO.KIV.Version'"),
+              "12.03.000");
 }
 
 TEST_F(EmbeddedInstall, UpperCaseTableNamesPass) {
@@ -268,21 +292,40 @@ TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
     EXPECT_EQ(parameterNames(fixed), (QStringList{"ID", "AuthID"}));
     EXPECT_EQ(parameterNames(embeddedFixed), parameterNames(fixed));
 
-    const QRegularExpression index(
-        QStringLiteral("create index (if not exists )?"
-                       "IX_tkiv_AlertOutput_OWNER_SPID on "
-                       "(dbo\\.)?tkiv_AlertOutput \\(OWNER_SPID\\)"));
-    EXPECT_TRUE(install.contains(index));
-    EXPECT_TRUE(embeddedInstall.contains(index));
-    EXPECT_TRUE(install.contains("N'IX_tkiv_AlertOutput_OWNER_SPID')\n    create index"));
+    // The output table is read and cleared by owner: clustered on it where the engine can.
+    EXPECT_TRUE(
+        install.contains("type = 1)\n    create clustered index IX_tkiv_AlertOutput_OWNER_SPID on "
+                         "dbo.tkiv_AlertOutput (OWNER_SPID)"));
+    EXPECT_TRUE(embeddedInstall.contains(
+        "create index if not exists IX_tkiv_AlertOutput_OWNER_SPID on tkiv_AlertOutput "
+        "(OWNER_SPID)"));
+
+    // Procedures keep the same session settings whichever tool runs the script.
+    for (const QString* script : {&install, &fixed}) {
+        const qsizetype firstProcedure = script->indexOf("exec (N'create procedure");
+        EXPECT_GT(firstProcedure, 0);
+        for (const char* setting : {"set ansi_nulls on\ngo\n", "set quoted_identifier on\ngo\n"}) {
+            const qsizetype at = script->indexOf(setting);
+            EXPECT_TRUE(at >= 0 && at < firstProcedure) << setting;
+        }
+    }
 
     // Only the rule editors may change rules; everybody may read them and disable one.
-    EXPECT_TRUE(
-        install.contains("grant select, update (ENABLED) on dbo.tkiv_AlertDefinitions to "
-                         "public\n"));
-    EXPECT_TRUE(
-        install.contains("grant select, insert, update, delete on "
-                         "dbo.tkiv_AlertDefinitions to KIV_Editors\n"));
+    const QStringList grants =
+        install.split('\n').filter(QRegularExpression(QStringLiteral("^grant ")));
+    EXPECT_EQ(grants, (QStringList{
+                          "grant select on dbo.tkiv_AlertDefinitions to public",
+                          "grant update (ENABLED) on dbo.tkiv_AlertDefinitions to public",
+                          "grant select on dbo.tkiv_AlertDefinitions to KIV_Editors",
+                          "grant insert on dbo.tkiv_AlertDefinitions to KIV_Editors",
+                          "grant update on dbo.tkiv_AlertDefinitions to KIV_Editors",
+                          "grant delete on dbo.tkiv_AlertDefinitions to KIV_Editors",
+                          "grant select on dbo.tkiv_AlertOutput to public",
+                          "grant insert on dbo.tkiv_AlertOutput to public",
+                          "grant update on dbo.tkiv_AlertOutput to public",
+                          "grant delete on dbo.tkiv_AlertOutput to public",
+                          "grant execute on dbo.pkiv_WriteSystemParams to public",
+                      }));
     EXPECT_TRUE(
         install.contains("if database_principal_id(N'KIV_Editors') is null\n    create "
                          "role KIV_Editors"));

@@ -217,6 +217,27 @@ TEST_F(SystemParams, WithNoRowsAtAllYesStoresTheMissingMarkers) {
     EXPECT_TRUE(desktop.events().empty());
 }
 
+// The change reminder looks all four values up before it compares any: with the parameter
+// table unreadable, each lookup tries the load (and reports its failure) before the warning.
+TEST_F(SystemParams, TheReminderLooksUpAllFourValuesBeforeComparing) {
+    connected();
+    db->setParam("System_Control.Version", "20.2.0");  // the first pair differs
+    ReloadSystemParams();
+    db->clearLog();
+    db->fail(kSelectParams, -2147217865, "Invalid object name 'dbo.System_Params'.");
+    InvalidateSysParams();
+    EXPECT_TRUE(CheckVersions(7));
+    const auto boxes = desktop.messageBoxes();
+    ASSERT_EQ(boxes.size(), 11u);
+    for (size_t i = 0; i < 8; i += 2) {
+        EXPECT_TRUE(boxes[i].text.startsWith("Invalid object name")) << i;
+        EXPECT_EQ(boxes[i + 1].text, "Error fetching System_Params") << i;
+    }
+    EXPECT_EQ(boxes[8].title, "Non-critical warning");
+    EXPECT_EQ(boxes[10].text, "Error fetching System_Params");  // the recorded version's lookup
+    EXPECT_EQ(db->count(kSelectParams), 5);
+}
+
 TEST_F(SystemParams, ComparisonOfHostValuesIsCaseSensitive) {
     db->setParam("System_Control.Checksum", "c0ffee");
     EXPECT_TRUE(connect(3));

@@ -99,6 +99,29 @@ TEST_F(RefreshTest, RefreshButtonAndOverviewDoubleClick) {
     EXPECT_EQ(desk.messageBoxes()[0].text, p.fixedTextLabel()->text());
 }
 
+// Two presses in quick succession: the second arrives as a double click (press, release,
+// double click, release, as the window system delivers them to a widget) and still counts.
+TEST_F(RefreshTest, EachPressOfADoubleClickOnRefreshCounts) {
+    kiv::ctlKIV& p = start();
+    QPushButton* button = p.refreshButton();
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(keywords(p), QStringList{"Old"});
+    changeRule();
+    QTest::mouseDClick(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(keywords(p), QStringList{"New"}) << "the second press refreshes";
+
+    desk.clear();
+    QTest::mousePress(button, Qt::RightButton);
+    QTest::mouseRelease(button, Qt::RightButton);
+    QTest::mouseDClick(button, Qt::RightButton);
+    QTest::mouseRelease(button, Qt::RightButton);
+    ASSERT_EQ(desk.events().size(), 2u);
+    for (const auto& e : desk.events())
+        EXPECT_EQ(e.kind, plat::RecordingDesktopServices::Event::Kind::ShellOpen);
+}
+
 TEST_F(RefreshTest, RulesOfOtherGroupsOrDisabledAreNeverRead) {
     addRule("select 'Off' as KEYWORD, 'd' as DESCRIPTION", "SQL", 0);
     addRule("select 'Web' as KEYWORD, 'd' as DESCRIPTION", "SQL", 1, "'WEB'");

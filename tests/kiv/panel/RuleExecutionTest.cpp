@@ -72,11 +72,13 @@ TEST_F(PanelTest, DirectRowConversionFailuresAreReportedAndTheRowGoesOn) {
     std::vector<QString> reports;
     for (const QString& t : boxes())
         if (t.contains("in KIV.ctlKIV.RunAlertRules at line ")) reports.push_back(t);
-    // RANK and AUTO_POPUP fail in their conversion, the NULL ICON in the reading before it.
-    ASSERT_EQ(reports.size(), 3u);
+    // RANK and AUTO_POPUP fail in their conversion (the same failure, reported once with its
+    // count at the end of the run), the NULL ICON in the reading before it.
+    ASSERT_EQ(reports.size(), 2u);
     EXPECT_TRUE(reports[0].contains(" at line 240\r\n")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains("(2 times in this run of the rules)"))
+        << reports[0].toStdString();
     EXPECT_TRUE(reports[1].contains(" at line 220\r\n")) << reports[1].toStdString();
-    EXPECT_TRUE(reports[2].contains(" at line 240\r\n")) << reports[2].toStdString();
     ASSERT_EQ(p.alertCount(), 1);
     EXPECT_EQ(p.alert(0).iRank, 32767) << "0 after the failure, then the sort's 32767";
     EXPECT_EQ(p.alert(0).iIcon, 0);

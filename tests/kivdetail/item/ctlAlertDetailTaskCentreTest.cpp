@@ -155,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to access variables collection in TaskCentre API.", 180, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only what the server says is masked: the item's own words stay whole even when the password
+// is one of them.
+TEST_F(TaskCentreTest, APasswordThatIsOneOfTheItemsWordsLeavesItsMessageWhole) {
+    container.servers["MAIN"] = "tc01;tcuser;TaskID";
+    taskCentre.logonError = plat::RuntimeError(-2147467259, "TaskID refused for tcuser", "TCAPI");
+    run("MAIN;12");
+    ASSERT_FALSE(desktop.messageTexts().empty());
+    EXPECT_EQ(desktop.messageTexts()[0], "******** refused for tcuser" + kWhere + "160");
+
+    taskCentre.logonError.reset();
+    desktop.clear();
+    run("MAIN; 99");
+    ASSERT_FALSE(desktop.messageTexts().empty());
+    EXPECT_EQ(desktop.messageTexts()[0],
+              "TaskID \" 99\" does not exist or access denied." + kWhere + "170");
+}
+
 TEST_F(TaskCentreTest, WithoutTheClientThreeBoxesAppear) {
     plat::AutomationRegistry::unregisterProgId("Iwcltcp.TCAPI");
     run("MAIN;12");

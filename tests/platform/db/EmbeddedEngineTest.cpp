@@ -348,8 +348,8 @@ TEST(EmbeddedConnection, PasswordInAFailingStatementIsMasked) {
         c.execute(QStringLiteral("select * from Hunter2"));
         ADD_FAILURE() << "no error";
     } catch (const plat::RuntimeError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("no such table: ****"));
-        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ****"));
+        EXPECT_EQ(e.description(), QStringLiteral("no such table: ********"));
+        EXPECT_EQ(c.errors().front().description, QStringLiteral("no such table: ********"));
     }
     ClientConnection shortPassword;
     shortPassword.open(db.connectionString(QStringLiteral("e")));
@@ -488,18 +488,21 @@ TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
     EXPECT_NE(sa, own);
     EXPECT_NE(sb, own);
 
-    // A row another process writes for its own @@spid stays out of this connection's rows.
+    // A row another process writes for its own @@spid stays out of this connection's rows, and
+    // goes when that process's session ends.
     c->execute(QStringLiteral("create table tkiv_AlertOutput (OWNER_SPID integer, KEYWORD text)"));
     const auto writer = dbtest::runKivSql(
-        {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
-         QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs')")});
+        {QStringLiteral("-S"), db.path(), QStringLiteral("--quiet"), QStringLiteral("-Q"),
+         QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs'); select "
+                        "count(*) as n from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")});
     ASSERT_EQ(writer.exitCode, 0) << writer.err.toStdString();
+    EXPECT_EQ(writer.out.split(QLatin1Char('\n')).value(1), QStringLiteral("1"));
     EXPECT_EQ(
         scalar(*c, QStringLiteral(
                        "select count(*) from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")),
         QStringLiteral("0"));
     EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from dbo.tkiv_AlertOutput")),
-              QStringLiteral("1"));
+              QStringLiteral("0"));
 }
 
 TEST(EmbeddedProcesses, ConcurrentWritersDoNotFail) {
@@ -551,3 +554,115 @@ TEST(KivSql, PrintsRowSetsAndFailures) {
 }
 
 }  // namespace
+
+// @@rowcount after each kind of statement, read by the statement after it (which stores it).
+TEST_F(EmbeddedEngineTest, RowcountCountsEveryStatementsRows) {
+    c->execute(QStringLiteral(
+        "create table Counted (n integer); create table Numbers (v integer);"
+        "insert into Numbers values (1), (2), (3);"
+        "create procedure dbo.four as select 1 union all select 2 union all select 3 union all "
+        "select 4"));
+    struct RowcountCase {
+        const char* name;
+        const char* statements;
+        const char* expected;
+    };
+    const RowcountCase cases[] = {
+        {"rows inserted", "insert into Numbers values (4), (5)", "2"},
+        {"rows updated", "update Numbers set v = v where v > 1", "2"},
+        {"no row deleted", "delete dbo.Numbers where v = 99", "0"},
+        {"rows of the batch's result", "select v from Numbers", "3"},
+        {"rows of a select after the result", "select 1; select v from Numbers where v < 3", "2"},
+        {"rows of a procedure's select", "exec dbo.four", "4"},
+        {"a table made after a write", "insert into Numbers values (7); create table X (a int)",
+         "0"},
+        {"a transaction's end", "begin tran update Numbers set v = v commit tran", "0"},
+        {"a session option", "select v from Numbers set nocount on", "0"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        c->execute(
+            QStringLiteral("delete from Counted; drop table if exists X; delete from "
+                           "Numbers where v > 3"));
+        // Three times: the text runs fresh, then compiled and kept, then from the cache.
+        for (int run = 0; run < 3; ++run) {
+            c->execute(QString::fromUtf8(t.statements) +
+                       QStringLiteral("\ninsert into Counted values (@@rowcount)"));
+            EXPECT_EQ(scalar(*c, QStringLiteral("select n from Counted")),
+                      QString::fromUtf8(t.expected));
+            c->execute(
+                QStringLiteral("delete from Counted; drop table if exists X; delete from "
+                               "Numbers where v > 3"));
+        }
+    }
+}
+
+// A text runs fresh, then is kept compiled with its prepared statements: every run must see the
+// session's values and the changes made between runs as a fresh run would.
+TEST_F(EmbeddedEngineTest, KeptBatchesSeeTheSessionAndChangesOfEachRun) {
+    auto other = db.connect();
+    c->execute(QStringLiteral("create table Kept (v text); create table Shape (a text)"));
+    const QString identity =
+        QStringLiteral("insert into Kept values ('x') select @@identity, @@rowcount");
+    const QString rowcount =
+        QStringLiteral("update Kept set v = v where v = 'x' select @@rowcount");
+    const QString call = QStringLiteral("exec dbo.pv 'x'");
+    const QString shape = QStringLiteral("select * from dbo.Shape");
+    const QString spid = QStringLiteral("select @@spid");
+    const QString ownSpid = scalar(*c, spid), otherSpid = scalar(*other, spid);
+    ASSERT_NE(ownSpid, otherSpid);
+    QString lastIdentity;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        RowSet rs = c->execute(identity);
+        EXPECT_EQ(rs.value(1).toText(), QStringLiteral("1"));
+        if (run > 1) {
+            EXPECT_EQ(rs.value(0).toInt32(), lastIdentity.toInt() + 1);
+        }
+        lastIdentity = rs.value(0).toText();
+        EXPECT_EQ(scalar(*c, rowcount), QString::number(run));
+
+        other->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select '%1 ' "
+                                      "|| @a")
+                           .arg(run));
+        EXPECT_EQ(scalar(*c, call), QStringLiteral("%1 x").arg(run));
+
+        EXPECT_EQ(c->execute(shape).fieldCount(), run);
+        other->execute(QStringLiteral("alter table Shape add column c%1 text").arg(run));
+
+        EXPECT_EQ(scalar(*c, spid), ownSpid);
+        EXPECT_EQ(scalar(*other, spid), otherSpid);
+    }
+}
+
+// Every text run more than once stays prepared, however many there are, until the memory bound;
+// past it the texts used least recently go first.
+TEST(EmbeddedEngineCache, KeepsEveryRepeatedTextWithinItsBound) {
+    dbtest::TempDatabase db;
+    EmbeddedEngine engine;
+    std::vector<DriverMessage> messages;
+    engine.open(ConnectionString(db.connectionString()), 15, 30, messages);
+    engine.execute(QStringLiteral("create table T (k integer primary key, v text)"), messages);
+    constexpr int kTexts = 600;
+    auto text = [](int k) { return QStringLiteral("select v from dbo.T where k = %1").arg(k); };
+    auto runAll = [&] {
+        for (int k = 0; k < kTexts; ++k) engine.execute(text(k), messages);
+    };
+    runAll();
+    runAll();
+    const size_t compiled = engine.cacheStatistics().compiled;
+    EXPECT_GE(engine.cacheStatistics().keptTexts, size_t{kTexts});
+    runAll();
+    EXPECT_EQ(engine.cacheStatistics().compiled, compiled) << "a kept text was compiled again";
+
+    const size_t budget = engine.cacheStatistics().memory / 4;
+    engine.setCacheBudget(budget);
+    EXPECT_LE(engine.cacheStatistics().memory, budget);
+    EXPECT_LT(engine.cacheStatistics().keptTexts, size_t{kTexts / 2});
+    const size_t before = engine.cacheStatistics().compiled;
+    engine.execute(text(kTexts - 1), messages);  // used last: kept
+    EXPECT_EQ(engine.cacheStatistics().compiled, before);
+    engine.execute(text(0), messages);  // used first: dropped
+    EXPECT_EQ(engine.cacheStatistics().compiled, before + 1);
+    engine.close();
+}

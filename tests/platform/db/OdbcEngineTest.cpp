@@ -207,8 +207,29 @@ class PgServer {
                   QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
                  true, why))
             return false;
+        return launch(why);
+    }
+    // Stops the server the way `mode` ("fast": backends are told the administrator shuts them
+    // down; "immediate": they are killed) and starts it again on the same data.
+    bool restart(const QString& mode, QString* why) {
+        if (!started_) {
+            *why = QStringLiteral("server not running");
+            return false;
+        }
+        if (!halt(mode, why)) return false;
+        return launch(why);
+    }
+    void stop() {
+        if (!started_) return;
+        QString ignored;
+        halt(QStringLiteral("immediate"), &ignored);
+    }
+    QString socketDir() const { return dir_.path(); }
+
+  private:
+    bool launch(QString* why) {
         if (!run(kPgBin + QStringLiteral("/pg_ctl"),
-                 {QStringLiteral("-D"), data, QStringLiteral("-l"),
+                 {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-l"),
                   dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
                   QStringLiteral("-k %1 -c listen_addresses= -c fsync=off").arg(dir_.path()),
                   QStringLiteral("start")},
@@ -217,18 +238,15 @@ class PgServer {
         started_ = true;
         return true;
     }
-    void stop() {
-        if (!started_) return;
-        QString ignored;
-        run(kPgBin + QStringLiteral("/pg_ctl"),
-            {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-m"),
-             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
-            true, &ignored);
-        started_ = false;
+    bool halt(const QString& mode, QString* why) {
+        const bool stopped =
+            run(kPgBin + QStringLiteral("/pg_ctl"),
+                {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                 mode, QStringLiteral("-w"), QStringLiteral("stop")},
+                true, why);
+        started_ = !stopped;
+        return stopped;
     }
-    QString socketDir() const { return dir_.path(); }
-
-  private:
     bool run(const QString& program, QStringList args, bool asServer, QString* why) {
         QProcess p;
         QString exe = program;
@@ -270,6 +288,12 @@ class PostgresOdbcTest : public ::testing::Test {
             QStringLiteral("kivpg"),
             QStringLiteral("Driver=PostgreSQL\nServername=%1\nPort=5432\nDatabase=postgres\n")
                 .arg(server->socketDir()));
+        // The driver leaves a transaction that met an error to the server, which then refuses
+        // every statement until the transaction ends.
+        odbc().addDataSource(QStringLiteral("kivpgkeep"),
+                             QStringLiteral("Driver=PostgreSQL\nServername=%1\nPort=5432\n"
+                                            "Database=postgres\nProtocol=7.4-0\n")
+                                 .arg(server->socketDir()));
         ready = true;
     }
     static void TearDownTestSuite() {
@@ -342,6 +366,41 @@ TEST_F(PostgresOdbcTest, ConnectionKilledByTheServerIsSeenAsClosed) {
     // The data access reconnects by opening again.
     c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
     EXPECT_EQ(scalar(c, QStringLiteral("select 'back'")), QStringLiteral("back"));
+}
+
+// A server stopped and started again under an open connection: whatever the driver reports for
+// the first statement (an administrator shutdown, a closed socket) and for later ones (a general
+// "no connection to the server"), the connection must count as lost, so that the data access
+// opens it again; before, it stayed open and every statement failed for good.
+TEST_F(PostgresOdbcTest, ConnectionToARestartedServerIsSeenAsClosed) {
+    for (const QString mode : {QStringLiteral("fast"), QStringLiteral("immediate")}) {
+        SCOPED_TRACE(mode.toStdString());
+        if (c.state() == ObjectState::Closed)
+            c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
+        EXPECT_EQ(scalar(c, QStringLiteral("select 'before'")), QStringLiteral("before"));
+        QString why;
+        ASSERT_TRUE(server->restart(mode, &why)) << why.toStdString();
+        EXPECT_THROW(c.execute(QStringLiteral("select 1")), plat::RuntimeError);
+        EXPECT_EQ(c.state(), ObjectState::Closed);
+        c.close();
+        c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
+        EXPECT_EQ(scalar(c, QStringLiteral("select 'back'")), QStringLiteral("back"));
+    }
+}
+
+// A statement the server refuses leaves a healthy connection open, also inside a transaction
+// the server has given up on.
+TEST_F(PostgresOdbcTest, FailingStatementsLeaveALiveConnectionOpen) {
+    EXPECT_THROW(c.execute(QStringLiteral("select * from no_such_table")), plat::RuntimeError);
+    EXPECT_EQ(c.state(), ObjectState::Open);
+    c.close();
+    c.open(connectionString(QStringLiteral("kivpgkeep"), QStringLiteral("postgres")));
+    c.execute(QStringLiteral("begin"));
+    EXPECT_THROW(c.execute(QStringLiteral("select 1/0")), plat::RuntimeError);
+    EXPECT_THROW(c.execute(QStringLiteral("select 1")), plat::RuntimeError);  // aborted
+    EXPECT_EQ(c.state(), ObjectState::Open);
+    c.execute(QStringLiteral("rollback"));
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'fine'")), QStringLiteral("fine"));
 }
 
 }  // namespace

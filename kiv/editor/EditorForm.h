@@ -1,0 +1,61 @@
+#pragma once
+// The elements of the rule editor's form, created in one place: the definition list on the
+// left with the three placeholder notes under it, the captioned fields in a column on the right
+// and the buttons in a row at the bottom right. Positions are fixed (the form does not
+// rearrange itself when resized). Every element that takes part in Tab navigation carries its
+// place in the order as the property "TabIndex".
+#include <QSize>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace kiv {
+
+class GridView;
+class TextBox;
+
+struct EditorForm {
+    // The design size: 10470 x 5145 twips.
+    static QSize designSize();
+
+    // Creates the elements as children of `owner` and gives `owner` the design size.
+    explicit EditorForm(QWidget& owner);
+    EditorForm(const EditorForm&) = delete;
+    EditorForm& operator=(const EditorForm&) = delete;
+
+    // Enables or disables every element a user can act on (list, fields and buttons).
+    void setInputEnabled(bool enabled);
+
+    GridView* grdKIVResults = nullptr;
+    QLabel* lblSeqnLabel = nullptr;
+    QLabel* lblSeqn = nullptr;
+    QLabel* lblAlertName = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLabel* lblDescription = nullptr;
+    TextBox* txtDescription = nullptr;
+    QLabel* lblEnabled = nullptr;
+    QRadioButton* optEnable = nullptr;   // "OptEnabled(1)"
+    QRadioButton* optDisable = nullptr;  // "OptEnabled(2)"
+    QButtonGroup* grpEnabled = nullptr;
+    QLabel* lblType = nullptr;
+    QComboBox* ComType = nullptr;
+    QLabel* lblCriteria = nullptr;
+    TextBox* txtCriteria = nullptr;
+    QLabel* lblRuleGroup = nullptr;
+    QLineEdit* txtRuleGroup = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdTest = nullptr;  // "Test...": opens the rule test bench
+    QLabel* lblID = nullptr;
+    QLabel* lblUSERWill = nullptr;
+    QLabel* lblUrlWill = nullptr;
+};
+
+}  // namespace kiv

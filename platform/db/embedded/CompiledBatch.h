@@ -1,0 +1,82 @@
+#pragma once
+// A batch (or a procedure's body) as the engine runs it: split into units once, each plain
+// statement rewritten to SQLite's dialect once, with the statements SQLite prepared from it kept
+// beside it. What depends on the session (@@spid, @@identity, @@rowcount, the procedures'
+// definitions, the schema) is looked up when the batch runs, so a compiled batch serves every
+// later run of the same text.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BatchSyntax.h"
+#include "EngineErrors.h"
+#include "SqliteHandles.h"
+
+namespace plat::db::embedded {
+
+// A statement SQLite prepared from part of a text, kept for the next run.
+struct KeptStatement {
+    StatementHandle st;  // null when that part holds no statement (a trailing comment)
+    size_t length = 0;   // of the part of the text it was prepared from
+    // The result's column names as SQLite gave them last, and as the row set shows them.
+    std::vector<std::string> rawNames;
+    QStringList names;
+};
+
+// SQLite text of one or more statements, prepared on its first run.
+struct SqlText {
+    std::string sql;
+    std::vector<KeptStatement> kept;  // in the order of the text; empty until run while kept
+};
+
+struct Unit {
+    enum class Kind {
+        Sql,              // `sql` holds the rewritten statement(s)
+        SqlEachRun,       // `source` is rewritten at each run (a statement SQLite cannot bind in)
+        If,               // `sql`: the condition as a select; units: then [, else]
+        Block,            // units, run `repeat` times
+        CreateProcedure,  // name, source (the definition)
+        DropProcedure,    // name, ifExists
+        Exec,             // name, args
+        Print,            // text, or the parameter `name` (text is then how it was written)
+        Ignored,          // a session option
+        Error,            // a fault found in this unit: raised when the batch gets here
+    };
+    Kind kind = Kind::Ignored;
+    SqlText sql;
+    std::string source;
+    std::vector<Unit> units;
+    std::string name;
+    bool ifExists = false;
+    int repeat = 1;
+    std::vector<ExecArgument> args;
+    QString text;
+    StatementFailure error{0, {}};
+};
+
+struct CompiledBatch {
+    std::vector<Unit> units;
+    // For a procedure body: its parameters, or the fault in its header raised at each call.
+    ProcedureShape shape;
+    std::optional<StatementFailure> shapeError;
+    // Held by the statement cache: statements prepared for it are made to last.
+    bool kept = false;
+    size_t memory = 0;  // bytes counted against the cache's bound, updated after runs
+    // Set when a run prepared a statement for it (its memory must be counted again).
+    bool grew = false;
+};
+
+// Splits a text into units; its separator lines ("go", "go N") divide it as they divide a
+// script, and a part closed by "go N" runs N times.
+CompiledBatch compileBatch(std::string text);
+// Splits a stored procedure's definition `create procedure name ... as body` into its
+// parameters and the units of its body.
+CompiledBatch compileProcedure(std::string definition);
+
+// The bytes a compiled batch holds: texts and prepared statements.
+size_t memoryOf(const CompiledBatch& batch);
+
+}  // namespace plat::db::embedded

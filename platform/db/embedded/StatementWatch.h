@@ -1,0 +1,37 @@
+#pragma once
+// Watches the statements of one batch through SQLite's progress handler: stops them at the
+// command time-out, at the watch's time limit or on cancel(), and calls the watch's tick about
+// ten times a second while they run. Set for the life of the guard.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+
+namespace plat::db::embedded {
+
+// Why the running batch was stopped.
+enum class Stop { None, TimedOut, Cancelled };
+
+class StatementWatch {
+  public:
+    // `stop` is where the reason goes (and where a cancellation is asked for); it must outlive
+    // the guard. No time-out or limit for seconds <= 0; no tick when `tick` is empty.
+    StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
+                   int timeLimitSeconds, Stop& stop);
+    StatementWatch(const StatementWatch&) = delete;
+    StatementWatch& operator=(const StatementWatch&) = delete;
+    ~StatementWatch();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static int progress(void* self);
+
+    sqlite3* db_ = nullptr;       // null: no handler set
+    std::function<void()> tick_;  // a copy: the tick may change the engine's watch
+    Stop& stop_;
+    Clock::time_point timeout_{};  // command time-out; epoch: none
+    Clock::time_point limit_{};    // the watch's limit; epoch: none
+    Clock::time_point nextTick_{};
+};
+
+}  // namespace plat::db::embedded

@@ -1,0 +1,102 @@
+// Rule runs under faults: an output table that cannot be cleared, the same failure over many
+// rows, and rules that do not end (stopped by the user or by the time limit).
+#include <QTest>
+
+#include "PanelFixture.h"
+
+namespace paneltest {
+namespace {
+
+const char* const kDirect = "select 'D ' || {id} as KEYWORD, 'direct' as DESCRIPTION";
+const char* const kOutput =
+    "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, KEYWORD, DESCRIPTION) "
+    "values (@@spid, 'ID', {id}, 'O ' || {id}, 'output')";
+const char* const kRunaway =
+    "with recursive c(x) as (select 1 union all select x + 1 from c) "
+    "select count(*) as KEYWORD, 'never' as DESCRIPTION from c";
+
+// The rows of the record before can never be shown for this one: when the output table cannot
+// be cleared, it is not read in that run.
+TEST_F(PanelTest, OutputTableThatCannotBeClearedIsNotRead) {
+    addRule(kDirect);
+    addRule(kOutput);
+    kiv::ctlKIV& p = start();
+    ASSERT_EQ(keywords(p), QStringList({"D 100", "O 100"}));
+    // The delete fails from now on, as on a full disk; inserts still work.
+    sql("create trigger fail_delete before delete on tkiv_AlertOutput "
+        "begin select raise(abort, 'database or disk is full'); end");
+    notice(p, "200");
+    EXPECT_EQ(keywords(p), QStringList({"D 200"}));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].contains("disk is full")) << boxes()[0].toStdString();
+}
+
+TEST_F(PanelTest, TheSameFailureIsReportedOncePerRunWithItsCount) {
+    // Three NULL columns in each of four rows: twelve times the same failure of one rule.
+    addRule(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4) "
+        "select null as KEYWORD, null as DESCRIPTION, null as TITLE_TEXT from n");
+    addRule("select null as KEYWORD, 'd' as DESCRIPTION");
+    start();
+    ASSERT_EQ(boxes().size(), 2u) << boxes().size();
+    EXPECT_TRUE(boxes()[0].startsWith("Invalid use of Null")) << boxes()[0].toStdString();
+    EXPECT_TRUE(boxes()[0].contains("12 times")) << boxes()[0].toStdString();
+    EXPECT_FALSE(boxes()[1].contains("times")) << boxes()[1].toStdString();
+}
+
+// While the rules run the panel shows the busy cursor and takes Escape or a press on Refresh
+// as the order to stop the running rule; the other rules still run.
+TEST_F(PanelTest, EscapeOrRefreshStopsTheRunningRule) {
+    for (const bool byRefresh : {false, true}) {
+        desk.clear();
+        addRule(kRunaway);
+        addRule(kDirect);
+        kiv::ctlKIV* panel = nullptr;
+        bool sent = false;
+        desk.setProcessEventsHook([&] {
+            if (sent || !panel || desk.busyCursorDepth() == 0) return;
+            sent = true;
+            if (byRefresh)
+                QTest::mousePress(panel->refreshButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(panel, Qt::Key_Escape);
+        });
+        panels.push_back(std::make_unique<kiv::ctlKIV>());
+        panel = panels.back().get();
+        panel->setHostEventSink(&host);
+        panel->XtenderInit();
+        desk.setProcessEventsHook({});
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(keywords(*panel), QStringList({"D 100"})) << byRefresh;
+        ASSERT_EQ(boxes().size(), 1u) << byRefresh;
+        EXPECT_TRUE(boxes()[0].contains("cancelled")) << boxes()[0].toStdString();
+        EXPECT_GE(desk.busyCursorCount(), 1);
+        EXPECT_EQ(desk.busyCursorDepth(), 0);
+        panels.clear();
+        modSubroutines::ReleaseConnection();
+        modSubroutines::ResetModuleState();
+        sql("delete from tkiv_AlertDefinitions");
+    }
+}
+
+TEST_F(PanelTest, RuleTimeLimitStopsARuleThatRunsTooLong) {
+    db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
+    addRule(kRunaway);
+    addRule(kDirect);
+    kiv::ctlKIV& p = start();
+    EXPECT_EQ(keywords(p), QStringList({"D 100"}));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].contains("cancelled")) << boxes()[0].toStdString();
+}
+
+// A NUL in the record ID or at the end of a rule's text is no reason to hang or to fail.
+TEST_F(PanelTest, NulCharactersInRuleAndRecordId) {
+    addRule(QStringLiteral("select 'K' || {id} as KEYWORD, 'd' as DESCRIPTION;") + QChar(0));
+    host.values["lvSession.CurrentId"] = QString::fromUtf8("1\0002", 3);
+    kiv::ctlKIV& p = start();
+    EXPECT_TRUE(boxes().empty()) << boxes().front().toStdString();
+    EXPECT_EQ(keywords(p), QStringList({QString::fromUtf8("K1\0002", 4)}));
+}
+
+}  // namespace
+}  // namespace paneltest

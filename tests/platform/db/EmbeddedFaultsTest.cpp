@@ -1,0 +1,225 @@
+// The embedded engine under faults: NUL characters in SQL text, sessions that end or whose
+// process dies, a file deleted or replaced under a connection, and statements that must be
+// stopped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+
+#include "DbTestSupport.h"
+#include "platform/RuntimeError.h"
+
+using namespace plat::db;
+using dbtest::scalar;
+
+namespace {
+
+QString withNul(const char* text, size_t size) {
+    return QString::fromUtf8(text, static_cast<qsizetype>(size));
+}
+
+TEST(EmbeddedNul, NulInsideALiteralIsTextAndElsewhereABlank) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    c->execute(QStringLiteral("create table Name (ID text)"));
+    // A trailing NUL once made the engine ask SQLite for the next statement for ever.
+    EXPECT_EQ(scalar(*c, withNul("select 1;\0", 10)), "1");
+    EXPECT_EQ(scalar(*c, withNul("select 2 \0", 10)), "2");
+    EXPECT_EQ(scalar(*c, withNul("select /* \0 */ 3", 16)), "3");
+
+    c->execute(withNul("insert into Name values ('a\0b'), (N'c\0')", 40));
+    RowSet rs = c->execute(QStringLiteral("select ID from Name order by ID"));
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.value(0).toText(), withNul("a\0b", 3));
+    // A record ID with a NUL finds its row like any other.
+    EXPECT_EQ(scalar(*c, withNul("select count(*) from Name where ID = 'a\0b'", 42)), "1");
+}
+
+TEST(EmbeddedNul, KivSqlRunsAScriptEndingInNul) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("nul.sql"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("select 1 as one;\0", 17));
+    file.close();
+    dbtest::TempDatabase db;
+    const auto r =
+        dbtest::runKivSql({QStringLiteral("-S"), db.path(), QStringLiteral("-i"), script});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("one\n1"))) << r.out.toStdString();
+}
+
+// Rows a connection keeps for itself (tables with OWNER_SPID) go when its session ends, and the
+// sessions of processes that died go when the next connection opens.
+class EmbeddedSessions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto c = db.connect();
+        c->execute(QStringLiteral("create table tkiv_AlertOutput (OWNER_SPID integer, K text)"));
+    }
+    QString count(const QString& where) {
+        auto c = db.connect();
+        return scalar(*c, QStringLiteral("select count(*) from ") + where);
+    }
+    dbtest::TempDatabase db;
+};
+
+TEST_F(EmbeddedSessions, ACleanEndDeletesTheSessionsRows) {
+    auto mine = db.connect();
+    auto other = db.connect();
+    const QString spid = scalar(*mine, QStringLiteral("select @@spid"));
+    mine->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'mine')"));
+    other->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'other')"));
+    mine->close();
+    EXPECT_EQ(scalar(*other, QStringLiteral("select group_concat(K) from tkiv_AlertOutput")),
+              "other");
+    EXPECT_EQ(scalar(*other, "select count(*) from kivsys_sessions where spid = " + spid), "0");
+}
+
+TEST_F(EmbeddedSessions, OpeningSweepsSessionsOfEndedProcessesOnly) {
+    const long long gone = 4194304 + 7;  // above the largest process number the kernel gives
+    const QString host = QSysInfo::machineHostName();
+    const QString self = QString::number(::getpid());
+    struct Row {
+        int spid;
+        QString host;
+        QString pid;
+        QString start;
+        bool kept;
+    };
+    const Row rows[] = {
+        {901, host, QString::number(gone), "boot/1", false},             // the process is gone
+        {902, host, self, "another-boot/1", false},                      // its number was reused
+        {903, "elsewhere.example", QString::number(gone), "b/1", true},  // another machine
+        {904, host, QString::number(gone), QString(), true},             // start unknown
+    };
+    {
+        auto c = db.connect();
+        for (const Row& r : rows) {
+            c->execute(QStringLiteral("insert into kivsys_sessions (spid, started, host, pid, "
+                                      "process_start) values (%1, datetime('now'), '%2', %3, %4)")
+                           .arg(r.spid)
+                           .arg(r.host, r.pid,
+                                r.start.isEmpty() ? QStringLiteral("NULL") : "'" + r.start + "'"));
+            c->execute(QStringLiteral("insert into tkiv_AlertOutput values (%1, 'x')").arg(r.spid));
+        }
+    }
+    auto live = db.connect();  // a connection of this running process is never swept
+    live->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'live')"));
+    const QString liveSpid = scalar(*live, QStringLiteral("select @@spid"));
+    auto opener = db.connect();
+    for (const Row& r : rows) {
+        const QString expected = r.kept ? "1" : "0";
+        EXPECT_EQ(scalar(*opener, QStringLiteral("select count(*) from tkiv_AlertOutput where "
+                                                 "OWNER_SPID = %1")
+                                      .arg(r.spid)),
+                  expected)
+            << r.spid;
+        EXPECT_EQ(
+            scalar(
+                *opener,
+                QStringLiteral("select count(*) from kivsys_sessions where spid = %1").arg(r.spid)),
+            expected)
+            << r.spid;
+    }
+    EXPECT_EQ(
+        scalar(*opener, "select count(*) from tkiv_AlertOutput where OWNER_SPID = " + liveSpid),
+        "1");
+}
+
+TEST_F(EmbeddedSessions, AKilledProcessLeavesNothingBehindForTheNextOpening) {
+    // kiv-sql holds its connection while it waits for the rest of its input.
+    QProcess holder;
+    dbtest::startKivSql(holder, {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+                                 QStringLiteral("insert into tkiv_AlertOutput values (@@spid, "
+                                                "'held'); select sum(x) from (with recursive "
+                                                "c(x) as (select 1 union all select x + 1 from "
+                                                "c) select x from c)")});
+    ASSERT_TRUE(holder.waitForStarted());
+    // Wait until the row is there, then kill the process without letting it end its session.
+    for (int i = 0; i < 200 && count("tkiv_AlertOutput") != "1"; ++i) QThread::msleep(50);
+    ASSERT_EQ(count("tkiv_AlertOutput"), "1");
+    holder.kill();
+    holder.waitForFinished();
+    auto next = db.connect();
+    EXPECT_EQ(scalar(*next, QStringLiteral("select count(*) from tkiv_AlertOutput")), "0");
+    EXPECT_EQ(scalar(*next, QStringLiteral("select count(*) from kivsys_sessions")), "1");
+}
+
+TEST(EmbeddedFile, DeletedOrReplacedFileClosesTheConnection) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    c->execute(QStringLiteral("create table T (a integer)"));
+
+    // Replaced: another database moved in under the same name.
+    dbtest::TempDatabase other;
+    {
+        auto o = other.connect();
+        o->execute(QStringLiteral("create table T (a integer); insert into T values (7)"));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(db.path() + suffix);
+    ASSERT_TRUE(QFile::copy(other.path(), db.path()));
+    try {
+        c->execute(QStringLiteral("insert into T values (1)"));
+        FAIL() << "a write into the replaced file went through";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains("deleted or replaced"))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+    // Opening again reaches the file that is there now.
+    c->open(db.connectionString());
+    EXPECT_EQ(scalar(*c, QStringLiteral("select sum(a) from T")), "7");
+
+    // Deleted.
+    QFile::remove(db.path());
+    EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+}
+
+const char* const kRunaway =
+    "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+
+TEST(EmbeddedWatch, TickCancelsTheRunningStatement) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    int ticks = 0;
+    c->setWatch(
+        [&] {
+            if (++ticks == 2) c->cancel();
+        },
+        0);
+    try {
+        c->execute(QString::fromUtf8(kRunaway));
+        FAIL() << "the statement was not cancelled";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), kOperationCancelled);
+    }
+    EXPECT_EQ(ticks, 2);
+    // The connection goes on; a cancel between statements stops nothing.
+    c->cancel();
+    EXPECT_EQ(scalar(*c, QStringLiteral("select 5")), "5");
+}
+
+TEST(EmbeddedWatch, TimeLimitCancelsLikeTheUser) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    c->setWatch({}, 1);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        c->execute(QString::fromUtf8(kRunaway));
+        FAIL() << "the statement ran past its limit";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), kOperationCancelled);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    c->setWatch({}, 0);
+    EXPECT_EQ(scalar(*c, QStringLiteral("select 6")), "6");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Soak run: several panels (kiv-host in script mode) on one embedded database while another
+# process keeps editing the rules. Every panel moves through records of its own; its rules
+# return a row and write an output-table row that both name the record. Checks:
+#   - no message box and no error event in any panel;
+#   - every alert a panel shows names the record it is on (no row of another panel or of an
+#     earlier record), and both rules' alerts are there;
+#   - no output rows and no session rows are left when the panels have ended;
+#   - every panel ends within the time limit;
+# and prints the mean time per record change of each panel.
+#
+#   tests/soak/soak.sh [-p PANELS] [-n CHANGES] [-t SECONDS] [-b BUILD_DIR] [-k]
+#     -p panels (default 4), -n record changes per panel (default 100), -t time limit per panel
+#     (default 300), -b the build folder holding bin/kiv-host and bin/kiv-sql (default build),
+#     -k keep the work folder (database, scripts, event logs) and print where it is.
+set -euo pipefail
+
+panels=4 changes=100 limit=300 build=build keep=0
+while getopts "p:n:t:b:k" opt; do
+  case $opt in
+    p) panels=$OPTARG ;;
+    n) changes=$OPTARG ;;
+    t) limit=$OPTARG ;;
+    b) build=$OPTARG ;;
+    k) keep=1 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
+  esac
+done
+for n in "$panels" "$changes" "$limit"; do
+  [[ $n =~ ^[1-9][0-9]*$ ]] || { echo "soak: counts must be positive numbers" >&2; exit 2; }
+done
+root=$(cd "$(dirname "$0")/../.." && pwd)
+[[ $build = /* ]] || build="$root/$build"
+host="$build/bin/kiv-host" sql="$build/bin/kiv-sql"
+[ -x "$host" ] && [ -x "$sql" ] || { echo "soak: build kiv-host and kiv-sql first ($build)" >&2; exit 2; }
+
+work=$(mktemp -d)
+editor_pid=
+cleanup() {
+  if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; wait "$editor_pid" 2>/dev/null || true; fi
+  if [ "$keep" = 1 ]; then echo "soak: work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+db="$work/soak.db"
+export QT_QPA_PLATFORM=offscreen
+
+q() { "$sql" -S "$db" -Q "$1"; }
+"$sql" --create -S "$db"
+for script in host_tables.sql KIV_install.sql KIV_fixed_text.sql; do
+  "$sql" -S "$db" -i "$root/sql/embedded/$script" >/dev/null
+done
+q "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+   values ('select ''D '' || {id} as KEYWORD, ''direct'' as DESCRIPTION, 1 as RANK', 1, 'direct', 'SQL', 'D', '')" >/dev/null
+q "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+   values ('insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, KEYWORD, DESCRIPTION)
+            values (@@spid, ''ID'', {id}, 2, ''O '' || {id}, ''output'')', 1, 'output', 'SQL', 'O', '')" >/dev/null
+# The rule the editor keeps changing.
+q "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+   values ('select ''E '' || {id} as KEYWORD, ''edited'' as DESCRIPTION, 3 as RANK', 1, 'edited', 'SQL', 'E', '')" >/dev/null
+
+values=(--value "lvSession.SQLHostName=$db" --value lvSession.SQLDatabase=IMIS
+  --value lvSession.SQLUserId=sa --value lvSession.UserId=MANAGER)
+# A first start records the host's version, so that the panels start like any later day.
+printf 'init\nclose\n' >"$work/first.script"
+"$host" --script "$work/first.script" "${values[@]}" >/dev/null
+
+for ((p = 1; p <= panels; p++)); do
+  {
+    echo "value lvSession.CurrentId=p${p}r0"
+    echo init
+    for ((k = 1; k <= changes; k++)); do
+      echo "record p${p}r$k"
+      echo dump
+    done
+    echo close
+  } >"$work/panel$p.script"
+done
+
+# The editor: changes the third rule's text, switches it off and on, adds and drops a rule.
+(
+  i=0
+  while :; do
+    i=$((i + 1))
+    q "update dbo.tkiv_AlertDefinitions set CRITERIA = 'select ''E '' || {id} as KEYWORD, ''edit $i'' as DESCRIPTION, 3 as RANK' where ALERT_ID = 'E'" >/dev/null
+    q "update dbo.tkiv_AlertDefinitions set ENABLED = 1 - ENABLED where ALERT_ID = 'E'" >/dev/null
+    q "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+       values ('select ''E '' || {id} as KEYWORD, ''added'' as DESCRIPTION', 1, 'added', 'SQL', 'A', '')" >/dev/null
+    q "delete from dbo.tkiv_AlertDefinitions where ALERT_ID = 'A'" >/dev/null
+  done
+) >"$work/editor.log" 2>&1 &
+editor_pid=$!
+
+pids=()
+for ((p = 1; p <= panels; p++)); do
+  (
+    start=$(date +%s%N)
+    status=0
+    timeout "$limit" "$host" --script "$work/panel$p.script" --dump "${values[@]}" \
+      >"$work/panel$p.json" 2>"$work/panel$p.err" || status=$?
+    echo "$status $(( ($(date +%s%N) - start) / 1000000 ))" >"$work/panel$p.result"
+  ) &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+kill "$editor_pid" 2>/dev/null || true
+wait "$editor_pid" 2>/dev/null || true
+editor_pid=
+
+failures=0
+for ((p = 1; p <= panels; p++)); do
+  read -r status millis <"$work/panel$p.result"
+  if [ "$status" != 0 ]; then
+    [ "$status" = 124 ] && why="did not end within ${limit}s" || why="ended with status $status"
+    echo "panel $p: $why: $(head -c 300 "$work/panel$p.err")"
+    failures=$((failures + 1))
+  fi
+  # One line per event; the k-th dump follows the move to record p<p>r<k>.
+  report=$(awk -v p="$p" '
+    /"event":"MessageBox"/ { boxes++; if (boxes <= 3) print "box: " $0 }
+    /"event":"Error"/ { errors++; if (errors <= 3) print "error: " $0 }
+    /"event":"Dump"/ {
+      k++; id = "p" p "r" k; rest = $0; seen = ""
+      while (match(rest, /"text":"[DOE] [^"]*"/)) {
+        text = substr(rest, RSTART + 8, RLENGTH - 9); rest = substr(rest, RSTART + RLENGTH)
+        if (substr(text, 3) != id) { foreign++; if (foreign <= 3) print "record " id " shows " text }
+        seen = seen substr(text, 1, 1)
+      }
+      if (index(seen, "D") == 0 || index(seen, "O") == 0) {
+        missing++; if (missing <= 3) print "record " id " lacks an alert (shows " seen ")"
+      }
+    }
+    END {
+      printf "summary %d %d %d %d %d\n", k, boxes, errors, foreign, missing
+    }' "$work/panel$p.json")
+  read -r _ dumps boxes errors foreign missing < <(grep '^summary' <<<"$report")
+  grep -v '^summary' <<<"$report" | sed "s/^/panel $p: /" || true
+  per=$(( dumps > 0 ? millis / dumps : 0 ))
+  echo "panel $p: $dumps record changes, $boxes boxes, $errors errors, $foreign foreign alerts, $missing incomplete, ${per} ms per change"
+  if [ "$dumps" != "$changes" ] || [ "$boxes" != 0 ] || [ "$errors" != 0 ] || [ "$foreign" != 0 ] ||
+    [ "$missing" != 0 ]; then
+    failures=$((failures + 1))
+  fi
+done
+
+left_rows=$(q "select count(*) as n from tkiv_AlertOutput" | tail -n1)
+left_sessions=$(q "select count(*) as n from kivsys_sessions" | tail -n1)
+echo "left behind: $left_rows output rows, $left_sessions sessions"
+[ "$left_rows" = 0 ] || failures=$((failures + 1))
+# The count runs on a session of its own.
+[ "$left_sessions" = 1 ] || failures=$((failures + 1))
+
+if [ "$failures" != 0 ]; then
+  echo "soak: FAILED ($failures failed checks)"
+  exit 1
+fi
+echo "soak: passed ($panels panels x $changes record changes)"
