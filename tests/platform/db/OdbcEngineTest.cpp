@@ -373,7 +373,7 @@ TEST_F(PostgresOdbcTest, ConnectionKilledByTheServerIsSeenAsClosed) {
 // "no connection to the server"), the connection must count as lost, so that the data access
 // opens it again; before, it stayed open and every statement failed for good.
 TEST_F(PostgresOdbcTest, ConnectionToARestartedServerIsSeenAsClosed) {
-    for (const QString mode : {QStringLiteral("fast"), QStringLiteral("immediate")}) {
+    for (const QString& mode : {QStringLiteral("fast"), QStringLiteral("immediate")}) {
         SCOPED_TRACE(mode.toStdString());
         if (c.state() == ObjectState::Closed)
             c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
@@ -386,6 +386,37 @@ TEST_F(PostgresOdbcTest, ConnectionToARestartedServerIsSeenAsClosed) {
         c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
         EXPECT_EQ(scalar(c, QStringLiteral("select 'back'")), QStringLiteral("back"));
     }
+}
+
+// With a watch, a long statement runs while the tick goes on here, and a cancel from the tick
+// stops it as cancelled, leaving the connection usable; without a tick, the time limit stops it
+// the same way.
+TEST_F(PostgresOdbcTest, WatchedStatementCanBeCancelledFromTheTick) {
+    int ticks = 0;
+    c.setWatch(
+        [&] {
+            if (++ticks == 3) c.cancel();
+        },
+        0);
+    try {
+        c.execute(QStringLiteral("select pg_sleep(60)"));
+        ADD_FAILURE() << "the statement was not cancelled";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), plat::db::kOperationCancelled) << e.description().toStdString();
+    }
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(c.state(), ObjectState::Open);
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'after'")), QStringLiteral("after"));
+
+    c.setWatch({}, 1);
+    try {
+        c.execute(QStringLiteral("select pg_sleep(60)"));
+        ADD_FAILURE() << "the time limit did not stop the statement";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), plat::db::kOperationCancelled) << e.description().toStdString();
+    }
+    c.setWatch({}, 0);
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'again'")), QStringLiteral("again"));
 }
 
 // A statement the server refuses leaves a healthy connection open, also inside a transaction
