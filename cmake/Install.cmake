@@ -19,3 +19,5 @@ install(DIRECTORY kiv/icons/licenses DESTINATION ${KIV_INSTALL_DOCDIR}/icons)
 install(FILES host/desktop/norvale-kiv-host.desktop DESTINATION share/applications)
 install(FILES kiv/icons/png/0004.png DESTINATION share/icons/hicolor/32x32/apps
   RENAME norvale-kiv-host.png)
+install(FILES kiv/icons/png/0004@2x.png DESTINATION share/icons/hicolor/64x64/apps
+  RENAME norvale-kiv-host.png)
