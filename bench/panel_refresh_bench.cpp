@@ -5,11 +5,14 @@
 // indexed key, an aggregate, a join, a list of rows, and one rule in ten writing to the output
 // table. Ten rules match the member shown, giving 23 alerts.
 //
-// The panel is shown (offscreen) and its page painted after each refresh: the refresh is the
-// engine part, the painting the drawing part. Panel and floor take turns in rounds; the ratios
+// The panel is shown (offscreen) and its page painted after each refresh. The drawing part is
+// that painting and the painting the refresh itself lets happen while it shows the items one by
+// one (the time it spends letting pending events run); the engine part is the rest of the
+// refresh. Panel and floor take turns in rounds; the ratios
 // are the medians of the per-round ratios of processor time. For context the table also shows
 // SQLite preparing every statement afresh. Then the memory held over 1 000 refreshes at
-// 2 000 rules. Ends with one line per rule count:
+// 2 000 rules. Arguments, if given, choose rule counts (panel_refresh_bench 20 100). Ends with
+// one line per rule count:
 //   rules=N engine_ratio=R whole_ratio=W draw_ms=D
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -125,11 +129,15 @@ QString ruleCriteria(int r, Shape shape, bool matches) {
                        "dbo.Invoices where ID = {id} and AMOUNT > %1")
                 .arg(matches ? 0 : 100000 + r);
         case Shape::Writer:
+            // Every column given, as a rule does whose rows read back without a failure report.
             return QStringLiteral(
                        "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, "
-                       "ICON, KEYWORD, DESCRIPTION) select @@spid, 'ID', {id}, 5, 12, 'Unpaid', "
-                       "'Unpaid invoices: ' || count(*) from dbo.Invoices where ID = {id} and "
-                       "BALANCE > %1 having count(*) > 0")
+                       "ICON, KEYWORD, DESCRIPTION, TOOLTIP_TEXT, TITLE_TEXT, CLIPBOARD_TEXT, "
+                       "CLIPBOARD_DESCRIPTION, ACTION_TEXT, ACTION_DESCRIPTION, ACTION_TYPE, "
+                       "LOG_TEXT, PLAY_SOUND, AUTO_POPUP, AUTO_CLIPBOARD, AUTO_ACTION) select "
+                       "@@spid, 'ID', {id}, 5, 12, 'Unpaid', 'Unpaid invoices: ' || count(*), '', "
+                       "'Unpaid', {id}, 'Member ID', '', '', '', '', 0, 0, 0, 0 from dbo.Invoices "
+                       "where ID = {id} and BALANCE > %1 having count(*) > 0")
                 .arg(matches ? 0 : 100000 + r);
     }
     return {};
@@ -207,6 +215,19 @@ long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The desktop services of the benchmark: records like the tests' double, and keeps the
+// processor time spent letting pending events run. During a refresh that is the painting of the
+// items shown so far (the panel lets events run after each item), which belongs to drawing.
+class TimedDesktop : public plat::RecordingDesktopServices {
+  public:
+    void processEvents() override {
+        const double t = cpuMs();
+        plat::RecordingDesktopServices::processEvents();
+        eventsMs += cpuMs() - t;
+    }
+    double eventsMs = 0;
+};
+
 // A started panel, shown, on the member with the alerts: refresh() is one forced refresh,
 // draw() paints the page it shows.
 class PanelRunner {
@@ -227,17 +248,29 @@ class PanelRunner {
         panel_.reset();
         modSubroutines::ReleaseConnection();
     }
+    // One forced refresh; false when it did not give the expected alerts or showed a message
+    // (a failure report would be work the floor does not do).
     bool refresh() {
+        desk_.eventsMs = 0;
         panel_->RefreshAlerts(true);
+        const bool quiet = desk_.messageTexts().empty();
+        if (!quiet && !told_) {
+            told_ = true;
+            std::fprintf(stderr, "the panel showed: %s\n",
+                         desk_.messageTexts().front().toLocal8Bit().constData());
+        }
         desk_.clear();
-        return panel_->alertCount() == kAlerts;
+        return quiet && panel_->alertCount() == kAlerts;
     }
+    // Processor time the last refresh spent letting pending events run (painting).
+    double eventsMs() const { return desk_.eventsMs; }
     void draw() { panel_->repaint(); }
 
   private:
-    plat::RecordingDesktopServices desk_;
+    TimedDesktop desk_;
     Host host_;
     std::unique_ptr<kiv::ctlKIV> panel_;
+    bool told_ = false;
 };
 
 // The statements of a refresh straight through the SQLite C API: the clean-up of the output
@@ -332,10 +365,11 @@ Figures compare(const QDir& dir, int rules, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         double t = cpuMs();
         panel.refresh();
-        const double em = cpuMs() - t;
+        const double paintedMs = panel.eventsMs();
+        const double em = cpuMs() - t - paintedMs;
         t = cpuMs();
         panel.draw();
-        const double dm = cpuMs() - t;
+        const double dm = cpuMs() - t + paintedMs;
         t = cpuMs();
         floor.run();
         const double fm = cpuMs() - t;
@@ -380,15 +414,22 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf(
         "Median processor time per forced refresh (this thread), panel and floor in turns\n"
-        "(engine: the refresh; draw: painting the page; floor: SQLite, statements kept;\n"
-        "fresh: SQLite preparing each statement; ratios are medians of per-round ratios)\n\n");
+        "(engine: the refresh without painting; draw: painting the page, within the refresh\n"
+        "and after it; floor: SQLite, statements kept; fresh: SQLite preparing each statement;\n"
+        "ratios are medians of per-round ratios)\n\n");
     std::printf("%7s %10s %9s %10s %8s %12s %11s %11s %11s\n", "rules", "engine ms", "draw ms",
                 "floor ms", "fresh ms", "engine/floor", "whole/floor", "ms per rule",
                 "engine/fresh");
+    // Arguments, if any, choose some of the rule counts (for profiling one of them).
+    std::vector<int> chosen;
+    for (int i = 1; i < argc; ++i) chosen.push_back(std::atoi(argv[i]));
+    auto wanted = [&chosen](int rules) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), rules) != chosen.end();
+    };
     std::vector<Figures> figures;
     for (const auto& [rules, rounds] : {std::pair{20, 301}, {100, 201}, {500, 81}, {2000, 41}})
-        figures.push_back(compare(QDir(dir.path()), rules, rounds));
-    memoryCheck(QDir(dir.path()));
+        if (wanted(rules)) figures.push_back(compare(QDir(dir.path()), rules, rounds));
+    if (wanted(2000)) memoryCheck(QDir(dir.path()));
     for (const Figures& f : figures)
         std::printf("rules=%d engine_ratio=%.2f whole_ratio=%.2f draw_ms=%.3f\n", f.rules,
                     f.engineRatio, f.wholeRatio, f.drawMs);

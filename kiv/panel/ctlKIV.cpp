@@ -634,8 +634,8 @@ void ctlKIV::AlertAutomation() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
     kivdetail::ctlAlertDetail* performer = detDetail_[5];
     for (int slot = 0; slot < kSlots; ++slot) {
+        if (!AlertRun::wantsAutomation(run_->alert(slot))) continue;
         const AlertOutput record = run_->alert(slot);
-        if (!AlertRun::wantsAutomation(record)) continue;
         proc(100, [&] { performer->SetAll(record); });
         proc(110, [&] { performer->PerformAutomation(); });
     }
