@@ -82,7 +82,8 @@ constexpr int kExchange = 110;
 // that is ignored.
 const AlertField* fieldForColumn(const QString& name) {
     for (const AlertField& field : kAlertFields)
-        if (!field.column.isEmpty() && name == field.column) return &field;
+        if (!field.column.isEmpty() && name.size() == field.column.size() && name == field.column)
+            return &field;
     return nullptr;
 }
 
@@ -378,9 +379,15 @@ void AlertRun::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, 
 }
 
 std::vector<int> AlertRun::outputColumns(const plat::db::RowSet& rs) {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const AlertField& field : kAlertFields)
+            if (!field.column.isEmpty()) out.push_back(QString(field.column));
+        return out;
+    }();
     std::vector<int> at;
-    for (const AlertField& field : kAlertFields)
-        if (!field.column.isEmpty()) at.push_back(rs.indexOf(QString(field.column)));
+    at.reserve(names.size());
+    for (const QString& name : names) at.push_back(rs.indexOf(name));
     return at;
 }
 
