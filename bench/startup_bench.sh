@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the panel in kiv-host (create the control, start it on the sample member, draw the
 # first page into a picture) against a minimal Qt window with one label and one button that is
-# drawn the same way (startup_window). Both run offscreen, RUNS times each in turns; the figures
-# are the medians of the processor time (user + system) and of the elapsed time /usr/bin/time
-# reports, and their ratios (target: processor time at most 1.3).
+# drawn the same way, into a picture of the same size (startup_window). Both run offscreen, RUNS
+# times each in turns; the figures are the medians of the processor time (user + system) and of
+# the elapsed time /usr/bin/time reports, and their ratios (target: processor time at most 1.3).
 #
 #   bench/startup_bench.sh [RUNS]      (after a build with the benchmarks; default 30 runs)
 set -euo pipefail
