@@ -5,13 +5,18 @@
 // indexed key, an aggregate, a join, a list of rows, and one rule in ten writing to the output
 // table. Ten rules match the member shown, giving 23 alerts.
 //
-// The panel is shown (offscreen) and its page painted after each refresh: the refresh is the
-// engine part, the painting the drawing part. Panel and floor take turns in rounds; the ratios
-// are the medians of the per-round ratios of processor time. For context the table also shows
-// SQLite preparing every statement afresh. Then the memory held over 1 000 refreshes at
-// 2 000 rules. Ends with one line per rule count:
+// The panel is shown (offscreen) and its page painted after each refresh. Each round times the
+// whole refresh and the painting (also the painting the refresh lets happen while it shows the
+// items one by one, when it lets pending events run), then the refresh's database part alone
+// (the engine part: the rules read, run, ordered and automated, and the overview text), then
+// the floor. Filling the items and the page is the rest of the refresh. The ratios are the
+// medians of the per-round ratios of processor time; for context the table also shows SQLite
+// preparing every statement afresh. Then the cost per added rule between the rule counts and
+// the memory held over 1 000 refreshes at 2 000 rules. Arguments, if given, choose rule counts
+// (panel_refresh_bench 20 100). Ends with one line per rule count:
 //   rules=N engine_ratio=R whole_ratio=W draw_ms=D
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -125,11 +131,15 @@ QString ruleCriteria(int r, Shape shape, bool matches) {
                        "dbo.Invoices where ID = {id} and AMOUNT > %1")
                 .arg(matches ? 0 : 100000 + r);
         case Shape::Writer:
+            // Every column given, as a rule does whose rows read back without a failure report.
             return QStringLiteral(
                        "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, "
-                       "ICON, KEYWORD, DESCRIPTION) select @@spid, 'ID', {id}, 5, 12, 'Unpaid', "
-                       "'Unpaid invoices: ' || count(*) from dbo.Invoices where ID = {id} and "
-                       "BALANCE > %1 having count(*) > 0")
+                       "ICON, KEYWORD, DESCRIPTION, TOOLTIP_TEXT, TITLE_TEXT, CLIPBOARD_TEXT, "
+                       "CLIPBOARD_DESCRIPTION, ACTION_TEXT, ACTION_DESCRIPTION, ACTION_TYPE, "
+                       "LOG_TEXT, PLAY_SOUND, AUTO_POPUP, AUTO_CLIPBOARD, AUTO_ACTION) select "
+                       "@@spid, 'ID', {id}, 5, 12, 'Unpaid', 'Unpaid invoices: ' || count(*), '', "
+                       "'Unpaid', {id}, 'Member ID', '', '', '', '', 0, 0, 0, 0 from dbo.Invoices "
+                       "where ID = {id} and BALANCE > %1 having count(*) > 0")
                 .arg(matches ? 0 : 100000 + r);
     }
     return {};
@@ -200,12 +210,29 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+long heapKiB() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+}
+
 long residentKiB() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// The desktop services of the benchmark: records like the tests' double, and keeps the
+// processor time spent letting pending events run. During a refresh that is the painting of the
+// items shown so far (the panel lets events run after each item), which belongs to drawing.
+class TimedDesktop : public plat::RecordingDesktopServices {
+  public:
+    void processEvents() override {
+        const double t = cpuMs();
+        plat::RecordingDesktopServices::processEvents();
+        eventsMs += cpuMs() - t;
+    }
+    double eventsMs = 0;
+};
 
 // A started panel, shown, on the member with the alerts: refresh() is one forced refresh,
 // draw() paints the page it shows.
@@ -227,17 +254,38 @@ class PanelRunner {
         panel_.reset();
         modSubroutines::ReleaseConnection();
     }
+    // One forced refresh; false when it did not give the expected alerts or showed a message
+    // (a failure report would be work the floor does not do).
     bool refresh() {
+        desk_.eventsMs = 0;
         panel_->RefreshAlerts(true);
+        const bool quiet = desk_.messageTexts().empty();
+        if (!quiet && !told_) {
+            told_ = true;
+            std::fprintf(stderr, "the panel showed: %s\n",
+                         desk_.messageTexts().front().toLocal8Bit().constData());
+        }
         desk_.clear();
-        return panel_->alertCount() == kAlerts;
+        return quiet && panel_->alertCount() == kAlerts;
     }
+    // Processor time the last refresh spent letting pending events run (painting).
+    double eventsMs() const { return desk_.eventsMs; }
     void draw() { panel_->repaint(); }
+    // The refresh's database part alone: the rules read, run, ordered and automated, and the
+    // overview text; the items and the page are not touched.
+    bool engine() {
+        panel_->RefreshItems(kMember);
+        const bool overview = !kiv::ctlKIV::OverviewText(kMember).isEmpty();
+        const bool quiet = desk_.messageTexts().empty();
+        desk_.clear();
+        return overview && quiet && panel_->alertCount() == kAlerts;
+    }
 
   private:
-    plat::RecordingDesktopServices desk_;
+    TimedDesktop desk_;
     Host host_;
     std::unique_ptr<kiv::ctlKIV> panel_;
+    bool told_ = false;
 };
 
 // The statements of a refresh straight through the SQLite C API: the clean-up of the output
@@ -314,6 +362,7 @@ class FloorRunner {
 
 struct Figures {
     int rules;
+    double engineMs, floorMs;
     double engineRatio, wholeRatio, drawMs;
 };
 
@@ -324,18 +373,25 @@ Figures compare(const QDir& dir, int rules, int rounds) {
     FloorRunner fresh(path, rules, false);
     // Untimed: the second refresh keeps the texts, as on a record refreshed before.
     for (int i = 0; i < 3; ++i) {
-        if (!panel.refresh()) std::fprintf(stderr, "unexpected alert count at %d rules\n", rules);
+        if (!panel.refresh() || !panel.engine())
+            std::fprintf(stderr, "unexpected alerts at %d rules\n", rules);
         panel.draw();
-        floor.run();
+        if (!floor.run()) std::fprintf(stderr, "unexpected floor rows at %d rules\n", rules);
     }
-    std::vector<double> e, d, f, p, engine, whole, reprepared;
+    std::vector<double> e, items, d, f, p, engine, whole, reprepared;
     for (int round = 0; round < rounds; ++round) {
+        // The whole refresh as the user gets it, then the page painted.
         double t = cpuMs();
         panel.refresh();
-        const double em = cpuMs() - t;
+        const double paintedMs = panel.eventsMs();
+        const double rm = cpuMs() - t - paintedMs;
         t = cpuMs();
         panel.draw();
-        const double dm = cpuMs() - t;
+        const double dm = cpuMs() - t + paintedMs;
+        // Its database part alone.
+        t = cpuMs();
+        panel.engine();
+        const double em = cpuMs() - t;
         t = cpuMs();
         floor.run();
         const double fm = cpuMs() - t;
@@ -343,33 +399,51 @@ Figures compare(const QDir& dir, int rules, int rounds) {
         fresh.run();
         const double pm = cpuMs() - t;
         e.push_back(em);
+        items.push_back(rm - em);
         d.push_back(dm);
         f.push_back(fm);
         p.push_back(pm);
         engine.push_back(em / fm);
-        whole.push_back((em + dm) / fm);
+        whole.push_back((rm + dm) / fm);
         reprepared.push_back(em / pm);
     }
-    const Figures out{rules, median(engine), median(whole), median(d)};
-    std::printf("%7d %10.3f %9.3f %10.3f %8.3f %12.2f %11.2f %11.4f %11.2f\n", rules, median(e),
-                out.drawMs, median(f), median(p), out.engineRatio, out.wholeRatio,
-                median(e) / rules, median(reprepared));
+    const Figures out{rules, median(e), median(f), median(engine), median(whole), median(d)};
+    std::printf("%7d %10.3f %9.3f %8.3f %9.3f %8.3f %12.2f %11.2f %12.2f\n", rules, out.engineMs,
+                median(items), out.drawMs, out.floorMs, median(p), out.engineRatio, out.wholeRatio,
+                median(reprepared));
     std::fflush(stdout);
     return out;
 }
 
+// The cost of one more rule between two rule counts, for the engine part and the floor: flat
+// when the engine keeps every statement however many rules there are.
+void perRule(const std::vector<Figures>& figures) {
+    if (figures.size() < 2) return;
+    std::printf("\nprocessor time per added rule (microseconds), engine part and floor:\n");
+    for (size_t k = 1; k < figures.size(); ++k) {
+        const Figures& a = figures[k - 1];
+        const Figures& b = figures[k];
+        const double n = b.rules - a.rules;
+        std::printf("  %4d to %4d rules: engine %6.2f, floor %6.2f\n", a.rules, b.rules,
+                    1000 * (b.engineMs - a.engineMs) / n, 1000 * (b.floorMs - a.floorMs) / n);
+    }
+}
+
 // Memory over 1000 forced refreshes at 2000 rules: what is held after the first 100 must not
-// grow over the next 900.
+// grow over the next 900 (the process's resident memory, and the heap in use).
 void memoryCheck(const QDir& dir) {
     PanelRunner panel(dir.filePath(QStringLiteral("bench2000.db")));
     for (int i = 0; i < 100; ++i) panel.refresh();
     const long before = residentKiB();
+    const long heapBefore = heapKiB();
     for (int i = 0; i < 900; ++i) panel.refresh();
     const long after = residentKiB();
+    const long heapAfter = heapKiB();
     std::printf(
-        "\nmemory over 1000 refreshes (2000 rules): %ld KiB after 100, %ld KiB after 1000, "
-        "growth %ld KiB\n\n",
-        before, after, after - before);
+        "\nmemory over 1000 refreshes (2000 rules): resident %ld KiB after 100, %ld KiB after "
+        "1000, growth %ld KiB; heap in use %ld KiB after 100, %ld KiB after 1000, growth %ld "
+        "KiB\n\n",
+        before, after, after - before, heapBefore, heapAfter, heapAfter - heapBefore);
 }
 
 }  // namespace
@@ -380,15 +454,24 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf(
         "Median processor time per forced refresh (this thread), panel and floor in turns\n"
-        "(engine: the refresh; draw: painting the page; floor: SQLite, statements kept;\n"
-        "fresh: SQLite preparing each statement; ratios are medians of per-round ratios)\n\n");
-    std::printf("%7s %10s %9s %10s %8s %12s %11s %11s %11s\n", "rules", "engine ms", "draw ms",
-                "floor ms", "fresh ms", "engine/floor", "whole/floor", "ms per rule",
-                "engine/fresh");
+        "(engine: the refresh's database part - rules read, run, ordered, automated, and the\n"
+        "overview text; items: the rest of the refresh, filling the items and the page; draw:\n"
+        "painting the page, within the refresh and after it; floor: SQLite, statements kept;\n"
+        "fresh: SQLite preparing each statement; ratios are medians of per-round ratios, whole\n"
+        "is the refresh with its painting)\n\n");
+    std::printf("%7s %10s %9s %8s %9s %8s %12s %11s %12s\n", "rules", "engine ms", "items ms",
+                "draw ms", "floor ms", "fresh ms", "engine/floor", "whole/floor", "engine/fresh");
+    // Arguments, if any, choose some of the rule counts (for profiling one of them).
+    std::vector<int> chosen;
+    for (int i = 1; i < argc; ++i) chosen.push_back(std::atoi(argv[i]));
+    auto wanted = [&chosen](int rules) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), rules) != chosen.end();
+    };
     std::vector<Figures> figures;
     for (const auto& [rules, rounds] : {std::pair{20, 301}, {100, 201}, {500, 81}, {2000, 41}})
-        figures.push_back(compare(QDir(dir.path()), rules, rounds));
-    memoryCheck(QDir(dir.path()));
+        if (wanted(rules)) figures.push_back(compare(QDir(dir.path()), rules, rounds));
+    perRule(figures);
+    if (wanted(2000)) memoryCheck(QDir(dir.path()));
     for (const Figures& f : figures)
         std::printf("rules=%d engine_ratio=%.2f whole_ratio=%.2f draw_ms=%.3f\n", f.rules,
                     f.engineRatio, f.wholeRatio, f.drawMs);

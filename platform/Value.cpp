@@ -1,6 +1,7 @@
 #include "Value.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "RuntimeError.h"
@@ -11,6 +12,16 @@ namespace {
 // Parses a text the way a numeric conversion of a text does: surrounding blanks allowed,
 // "True"/"False" not (they are not numbers), an empty text is a mismatch.
 double parseNumber(const QString& text) {
+    // A plain whole number of a few digits, the usual case, is read directly.
+    const qsizetype n = text.size();
+    if (n > 0 && n <= 15) {
+        qsizetype i = text.front() == QLatin1Char('-') ? 1 : 0;
+        std::int64_t whole = 0;
+        const qsizetype start = i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+            whole = whole * 10 + (text[i++].unicode() - u'0');
+        if (i == n && i > start) return start ? -static_cast<double>(whole) : whole;
+    }
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d)) throw RuntimeError::typeMismatch();

@@ -44,7 +44,8 @@ struct ModuleState {
     QString sSavedPassword;
     std::int32_t lSavedLevel = 0;
     QString sAuthID;
-    std::vector<std::array<QString, 2>> asSysParams;
+    // Name, value and the name in upper case (the look-up's key), one row per parameter.
+    std::vector<std::array<QString, 3>> asSysParams;
     bool bSysParamsLoaded = false;
     // The password of the opening in progress, so that its failure report can hide it too.
     QString sPendingPassword;
@@ -470,7 +471,10 @@ void ReloadSystemParams() {
     proc(120, [&] { t.asSysParams.assign(static_cast<size_t>(rs.recordCount()) + 1, {}); });
     size_t row = 0;
     while (row + 1 < t.asSysParams.size() && !rs.eof()) {
-        proc(130, [&] { t.asSysParams[row][0] = rs.value(0).toText(); });
+        proc(130, [&] {
+            t.asSysParams[row][0] = rs.value(0).toText();
+            t.asSysParams[row][2] = t.asSysParams[row][0].toUpper();
+        });
         proc(140, [&] { t.asSysParams[row][1] = rs.value(1).toText(); });
         if (!proc(150, [&] { rs.moveNext(); })) break;
         ++row;
@@ -490,7 +494,7 @@ QString SysParamsValue(const QString& name, const QString& defaultValue) {
         // The last row is the empty one past the load; the search starts above it.
         for (auto row = static_cast<std::ptrdiff_t>(t.asSysParams.size()) - 2; row >= 0; --row) {
             const auto& cells = t.asSysParams[static_cast<size_t>(row)];
-            if (cells[0].toUpper() == wanted) {
+            if (cells[2] == wanted) {
                 result = cells[1];
                 break;
             }

@@ -430,13 +430,7 @@ void ctlKIV::RefreshAlerts(bool force) {
         }
         if (!ShowPage(generation)) return;
         QString text;
-        const bool fetched = proc(290, [&] {
-            text = modSubroutines::Exec_SQL_SP_String(
-                QStringLiteral("exec dbo.pkiv_calculate_fixed_text ") +
-                    modSubroutines::SqlText(id) + QStringLiteral(", ") +
-                    modSubroutines::SqlText(modSubroutines::sAuthID()),
-                QStringLiteral("pkiv_calculate_fixed_text"));
-        });
+        const bool fetched = proc(290, [&] { text = OverviewText(id); });
         if (!self || generation != displayGeneration_) return;
         if (fetched) proc(300, [&] { lblFixedText_->setText(text); });
     } else {
@@ -453,6 +447,13 @@ void ctlKIV::RefreshAlerts(bool force) {
         proc(400, [&] { lblFixedText_->setText(QStringLiteral("...")); });
     }
     proc(410, [&] { raiseSetWindowTitle(title); });
+}
+
+QString ctlKIV::OverviewText(const QString& id) {
+    return modSubroutines::Exec_SQL_SP_String(
+        QStringLiteral("exec dbo.pkiv_calculate_fixed_text ") + modSubroutines::SqlText(id) +
+            QStringLiteral(", ") + modSubroutines::SqlText(modSubroutines::sAuthID()),
+        QStringLiteral("pkiv_calculate_fixed_text"));
 }
 
 bool ctlKIV::ShowPage(unsigned generation) {
@@ -639,8 +640,8 @@ void ctlKIV::AlertAutomation() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
     kivdetail::ctlAlertDetail* performer = detDetail_[5];
     for (int slot = 0; slot < kSlots; ++slot) {
+        if (!AlertRun::wantsAutomation(run_->alert(slot))) continue;
         const AlertOutput record = run_->alert(slot);
-        if (!AlertRun::wantsAutomation(record)) continue;
         proc(100, [&] { performer->SetAll(record); });
         proc(110, [&] { performer->PerformAutomation(); });
     }

@@ -51,6 +51,11 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
 
     // Refresh cycle.
     void RefreshAlerts(bool force);
+    // The refresh's part that reaches the database for record `id`: reads and runs the rules,
+    // orders the alerts and automates them (the display is left as it is).
+    void RefreshItems(const QString& id);
+    // The record's overview text, from the overview procedure; empty when it gives no row.
+    static QString OverviewText(const QString& id);
 
     plat::Value invoke(const QString& name, std::vector<plat::Value>& args,
                        plat::CallKind kind) override;
@@ -105,10 +110,8 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     void SetVisualMode();
     void UserControl_Terminate();
     void UserControl_Resize();
-    void RefreshItems(const QString& id);
     // Returns false when a nested refresh took over the display.
     bool ShowPage(unsigned generation);
-    void ShowOverviewText(const QString& id);
     void cmdRefresh_MouseDown(Qt::MouseButton button);
     void lblFixedText_DblClick();
 

@@ -78,15 +78,13 @@ constexpr int kRankZero = 100;  // rank 0 becomes 32767
 constexpr int kExchange = 110;
 }  // namespace sort_alerts
 
-// Sets the field of `slot` named by an upper-case column name from the text of a returned row;
-// other columns are ignored.
-void assignFromText(AlertOutput& slot, const QString& name, const QString& text) {
-    for (const AlertField& field : kAlertFields) {
-        if (!field.column.isEmpty() && name == field.column) {
-            field.assign(slot, Value(text));
-            return;
-        }
-    }
+// The field that a column of a returned row fills, by its upper-case name; null for a column
+// that is ignored.
+const AlertField* fieldForColumn(const QString& name) {
+    for (const AlertField& field : kAlertFields)
+        if (!field.column.isEmpty() && name.size() == field.column.size() && name == field.column)
+            return &field;
+    return nullptr;
 }
 
 QString dropReason(const AlertOutput& a) {
@@ -298,8 +296,12 @@ QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const 
 }
 
 void AlertRun::ClearAlertDetails(int slot) {
-    using namespace clear_slot;
     Procedure proc = reporting(kClearAlertDetails, reports_);
+    ClearAlertDetails(slot, proc);
+}
+
+void AlertRun::ClearAlertDetails(int slot, Procedure& proc) {
+    using namespace clear_slot;
     proc(kReset, [&] { aoAlerts_.at(static_cast<size_t>(slot)) = AlertOutput{}; });
     proc(kCleared, [&] { reports_.slotCleared(slot); });
 }
@@ -341,28 +343,56 @@ void AlertRun::traceColumns(const plat::db::RowSet& rs, RowTrace& trace) {
     }
 }
 
+AlertRun::DirectColumns AlertRun::directColumns(const plat::db::RowSet& rs, int columns) {
+    using namespace run_rules;
+    Procedure proc = reporting(kRunAlertRules, reports_);
+    DirectColumns out;
+    for (int c = 0; c < columns; ++c) {
+        QString name;
+        proc(kColumnName, [&] { name = rs.fieldName(c).toUpper(); });
+        out.names << name;
+        out.fields.push_back(fieldForColumn(name));
+    }
+    return out;
+}
+
 void AlertRun::ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
-                             int columns, RowTrace* trace) {
+                             const DirectColumns& columns, RowTrace* trace) {
     using namespace run_rules;
     Procedure proc = reporting(kRunAlertRules, reports_);
     AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
     proc(kDirectSeqn, [&] { slot.lSeqn = rule.lSeqn; });
     proc(kDirectEventType, [&] { slot.sEventType = QStringLiteral("ID"); });
     proc(kDirectKeyValue, [&] { slot.sKeyValue = id; });
-    for (int c = 0; c < columns; ++c) {
+    for (size_t c = 0; c < columns.fields.size(); ++c) {
         QString text;
-        QString name;
         // A value that is not text (NULL) is reported and leaves its field as it was.
-        const bool read = proc(kReadColumn, [&] { text = rs.value(c).toText(); });
-        proc(kColumnName, [&] { name = rs.fieldName(c).toUpper(); });
-        const bool set = !read || proc(kAssignColumn, [&] { assignFromText(slot, name, text); });
+        const bool read = proc(kReadColumn, [&] { text = rs.value(static_cast<int>(c)).toText(); });
+        const AlertField* field = columns.fields[c];
+        const bool set =
+            !read || !field || proc(kAssignColumn, [&] { field->assign(slot, Value(text)); });
         if (trace && (!read || !set))
-            trace->failures << name + QStringLiteral(": ") + proc.lastError()->description();
+            trace->failures << columns.names[static_cast<qsizetype>(c)] + QStringLiteral(": ") +
+                                   proc.lastError()->description();
     }
     proc(kDirectTooltip, [&] { DefaultTooltip(slot); });
 }
 
-void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id, RowTrace* trace) {
+std::vector<int> AlertRun::outputColumns(const plat::db::RowSet& rs) {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const AlertField& field : kAlertFields)
+            if (!field.column.isEmpty()) out.push_back(QString(field.column));
+        return out;
+    }();
+    std::vector<int> at;
+    at.reserve(names.size());
+    for (const QString& name : names) at.push_back(rs.indexOf(name));
+    return at;
+}
+
+void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id,
+                             const std::vector<int>& columns, RowTrace* trace) {
     using namespace run_rules;
     Procedure proc = reporting(kRunAlertRules, reports_);
     AlertOutput& slot = aoAlerts_[static_cast<size_t>(iAlertCount_)];
@@ -370,9 +400,14 @@ void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id, RowT
     proc(kOutputEventType, [&] { slot.sEventType = QStringLiteral("ID"); });
     proc(kOutputKeyValue, [&] { slot.sKeyValue = id; });
     int line = kFirstOutputColumn;
+    size_t k = 0;
     for (const AlertField& field : kAlertFields) {
         if (field.column.isEmpty()) continue;
-        const bool set = proc(line, [&] { field.assign(slot, rs.value(QString(field.column))); });
+        const int at = columns[k++];
+        // A missing column fails by name, as a look-up by name does.
+        const bool set = proc(line, [&] {
+            field.assign(slot, at >= 0 ? rs.value(at) : rs.value(QString(field.column)));
+        });
         if (trace && !set)
             trace->failures << QString(field.column) + QStringLiteral(": ") +
                                    proc.lastError()->description();
@@ -396,9 +431,11 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     bool cleared = false;
     proc(kDeleteOwnRows, [&] { cleared = database_.tryExecute(kDeleteOutputSql); });
     proc(kClearSlots, [&] {
-        for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot);
+        Procedure clear = reporting(kClearAlertDetails, reports_);
+        for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot, clear);
     });
     proc(kResetCount, [&] { iAlertCount_ = 0; });
+    ruleTexts_.startRun();
     QString qId, qUser;
     proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
     proc(kQuoteUser, [&] { qUser = modSubroutines::SqlText(authId); });
@@ -407,7 +444,7 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     for (const AlertRule& rule : rules) {
         if (!isRunnableType(rule.sAlertType)) continue;
         QString sql;
-        proc(kFill, [&] { sql = FillQuoted(rule.sCriteria, qId, qUser); });
+        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser); });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;
@@ -418,13 +455,14 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
         if (!rs.isOpen()) continue;
         bool more = true;
         proc(kFirstRow, [&] { more = !rs.eof(); });
+        const DirectColumns names = more ? directColumns(rs, columns) : DirectColumns{};
         while (more && iAlertCount_ < kSlots) {
             RowTrace trace;
             if (tracing) {
                 trace.lSeqn = rule.lSeqn;
                 traceColumns(rs, trace);
             }
-            ReadDirectRow(rs, rule, id, columns, tracing ? &trace : nullptr);
+            ReadDirectRow(rs, rule, id, names, tracing ? &trace : nullptr);
             AcceptSlot(warned, tracing ? &trace : nullptr);
             if (!proc(kNextDirect, [&] { rs.moveNext(); })) break;
             proc(kDirectEnd, [&] { more = !rs.eof(); });
@@ -439,6 +477,7 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     if (!out.isOpen()) return;
     bool more = true;
     proc(kFirstOutput, [&] { more = !out.eof(); });
+    const std::vector<int> columns = outputColumns(out);
     while (more && iAlertCount_ < kSlots) {
         RowTrace trace;
         if (tracing) {
@@ -446,7 +485,7 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
             trace.lSeqn = -1;
             traceColumns(out, trace);
         }
-        ReadOutputRow(out, id, tracing ? &trace : nullptr);
+        ReadOutputRow(out, id, columns, tracing ? &trace : nullptr);
         AcceptSlot(warned, tracing ? &trace : nullptr);
         if (!proc(kNextOutput, [&] { out.moveNext(); })) break;
         proc(kOutputEnd, [&] { more = !out.eof(); });
@@ -465,8 +504,12 @@ void AlertRun::SortAlerts() {
             if (a.iRank == 0) a.iRank = 32767;
     });
     proc(kExchange, [&] {
-        for (int i = 0; i <= 99; ++i)
-            for (int j = i + 1; j <= 100; ++j)
+        // A slot of rank 32767 after the last slot of a lower rank never takes part in an
+        // exchange (no rank is above it), so the exchanges end there.
+        int end = kSlots;
+        while (end > 0 && aoAlerts_[end - 1].iRank == 32767) --end;
+        for (int i = 0; i < end - 1; ++i)
+            for (int j = i + 1; j < end; ++j)
                 if (aoAlerts_[j].iRank < aoAlerts_[i].iRank) std::swap(aoAlerts_[i], aoAlerts_[j]);
     });
 }

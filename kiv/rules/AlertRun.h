@@ -12,10 +12,18 @@
 
 #include "kiv/KIVExport.h"
 #include "kiv/rules/AlertRule.h"
+#include "kiv/rules/LiteralFilling.h"
 #include "kivdetail/item/AlertOutput.h"
 #include "platform/RuntimeError.h"
 #include "platform/Value.h"
 #include "platform/db/RowSet.h"
+
+namespace kivdetail {
+struct AlertField;
+}
+namespace plat {
+class Procedure;
+}
 
 namespace kiv {
 
@@ -142,9 +150,22 @@ class KIV_EXPORT AlertRun {
     // FillPlaceholders with the ID and user already written as string literals.
     static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
     void ClearAlertDetails(int slot);
+    // The same within a procedure of that name made once for many slots.
+    void ClearAlertDetails(int slot, plat::Procedure& proc);
+    // The alert fields that the columns of a rule's result fill, in column order (null: the
+    // column is ignored), with the column names in upper case.
+    struct DirectColumns {
+        QStringList names;
+        std::vector<const kivdetail::AlertField*> fields;
+    };
+    DirectColumns directColumns(const plat::db::RowSet& rs, int columns);
     void ReadDirectRow(const plat::db::RowSet& rs, const AlertRule& rule, const QString& id,
-                       int columns, RowTrace* trace);
-    void ReadOutputRow(const plat::db::RowSet& rs, const QString& id, RowTrace* trace);
+                       const DirectColumns& columns, RowTrace* trace);
+    // The position of each output column in the output table's row set, in the order of the
+    // alert fields that have one (-1: absent).
+    static std::vector<int> outputColumns(const plat::db::RowSet& rs);
+    void ReadOutputRow(const plat::db::RowSet& rs, const QString& id,
+                       const std::vector<int>& columns, RowTrace* trace);
     static void DefaultTooltip(kivdetail::AlertOutput& slot);
     // Accepts the slot being filled, or clears it for the next row.
     void AcceptSlot(bool& warned, RowTrace* trace);
@@ -154,6 +175,7 @@ class KIV_EXPORT AlertRun {
     RunReports& reports_;
     std::array<kivdetail::AlertOutput, kSlots> aoAlerts_{};
     int iAlertCount_ = 0;
+    LiteralFilling::RuleTexts ruleTexts_;  // the criteria of the runs, each read once
 };
 
 }  // namespace kiv

@@ -94,8 +94,11 @@ QString RowSet::fieldName(int index) const {
 }
 
 int RowSet::indexOf(const QString& name) const {
+    // Names equal without regard to case have the same length (case folding keeps it).
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (columns_[i].size() == name.size() &&
+            columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 

@@ -49,6 +49,13 @@ TEST(ValueConversions, WholeNumbers) {
         {Value(QStringLiteral("abc")), std::nullopt, kMismatch, std::nullopt, kMismatch},
         {Value(QStringLiteral("")), std::nullopt, kMismatch, std::nullopt, kMismatch},
         {Value(QStringLiteral("TRUE")), std::nullopt, kMismatch, std::nullopt, kMismatch},
+        // Plain digits are read directly; anything else as any number text is.
+        {Value(QStringLiteral("007")), 7, 0, 7, 0},
+        {Value(QStringLiteral("32768")), std::nullopt, kOverflow, 32768, 0},
+        {Value(QStringLiteral("-2147483649")), std::nullopt, kOverflow, std::nullopt, kOverflow},
+        {Value(QStringLiteral("-")), std::nullopt, kMismatch, std::nullopt, kMismatch},
+        {Value(QStringLiteral("12a")), std::nullopt, kMismatch, std::nullopt, kMismatch},
+        {Value(QStringLiteral("1e3")), 1000, 0, 1000, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v.textOrEmpty().toStdString());

@@ -268,4 +268,47 @@ TEST(AlertRunSort, ExchangeSortByRankOverEverySlot) {
     EXPECT_EQ(run.alert(100).iRank, 32767);
 }
 
+// The sort stops before the trailing slots of rank 32767; whatever the ranks, the order must be
+// the one the exchanges over all 101 slots give.
+TEST(AlertRunSort, SameOrderAsTheExchangesOverEverySlot) {
+    auto exchangeAll = [](std::vector<kivdetail::AlertOutput> a) {
+        for (auto& x : a)
+            if (x.iRank == 0) x.iRank = 32767;
+        for (int i = 0; i <= 99; ++i)
+            for (int j = i + 1; j <= 100; ++j)
+                if (a[j].iRank < a[i].iRank) std::swap(a[i], a[j]);
+        return a;
+    };
+    const std::vector<std::int16_t> pool = {0, 32767, 32767, -32768, -1, 1, 2, 2, 5, 32766};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    FakeRules db;
+    RecordingReports reports;
+    // The last alert's rank, when set: low, or just below 32767, behind a slot of 32767, so
+    // that the exchanges must reach it.
+    const std::pair<int, int> cases[] = {{0, 0},   {2, 32766}, {7, 32766},
+                                         {60, -5}, {100, -5},  {101, 0}};
+    for (const auto& [count, last] : cases) {
+        std::vector<kivdetail::AlertOutput> alerts(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            alerts[i].sKeyword = QString::number(i);
+            alerts[i].iRank = pool[next() % pool.size()];
+        }
+        if (last != 0) {
+            alerts[count - 2].iRank = 32767;
+            alerts[count - 1].iRank = static_cast<std::int16_t>(last);
+        }
+        AlertRun run(db, reports);
+        run.setAlerts(alerts);
+        run.SortAlerts();
+        alerts.resize(AlertRun::kSlots);
+        const auto expected = exchangeAll(alerts);
+        for (int i = 0; i < AlertRun::kSlots; ++i) {
+            ASSERT_EQ(run.alert(i).sKeyword, expected[i].sKeyword)
+                << count << " alerts, slot " << i;
+            ASSERT_EQ(run.alert(i).iRank, expected[i].iRank) << count << " alerts, slot " << i;
+        }
+    }
+}
+
 }  // namespace
