@@ -220,7 +220,9 @@ TEST_F(AlertRunTest, AtMost101AlertsWithOneWarningAndNoRowReadAfterwards) {
 }
 
 TEST_F(AlertRunTest, AFailedRuleIsSkippedAndTheRunReplacesEarlierAlerts) {
-    run.setAlerts({kivdetail::AlertOutput{.sKeyword = "Old"}});
+    kivdetail::AlertOutput old;
+    old.sKeyword = "Old";
+    run.setAlerts({old});
     db.results["ok"] = rows({"KEYWORD", "DESCRIPTION"}, {{"New", "d"}});
     run.RunAlertRules({rule(1, "fails"), rule(2, "ok")}, "100", "U");
     EXPECT_EQ(keywords(), QStringList{"New"});
@@ -254,8 +256,12 @@ TEST(AlertRunSort, ExchangeSortByRankOverEverySlot) {
     AlertRun run(db, reports);
     std::vector<kivdetail::AlertOutput> alerts;
     for (const auto& [keyword, rank] : std::vector<std::pair<const char*, int>>{
-             {"A", 2}, {"B", 0}, {"C", -3}, {"D", 2}, {"E", 32767}, {"F", 1}})
-        alerts.push_back({.iRank = static_cast<std::int16_t>(rank), .sKeyword = keyword});
+             {"A", 2}, {"B", 0}, {"C", -3}, {"D", 2}, {"E", 32767}, {"F", 1}}) {
+        kivdetail::AlertOutput alert;
+        alert.iRank = static_cast<std::int16_t>(rank);
+        alert.sKeyword = keyword;
+        alerts.push_back(alert);
+    }
     run.setAlerts(alerts);
     run.SortAlerts();
     QStringList order;
