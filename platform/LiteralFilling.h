@@ -1,13 +1,14 @@
 #pragma once
-// Puts SQL string literals into SQL text written by an administrator (rule criteria) at named
-// placeholders, so that each value stays inside its literal whatever the text around the
-// placeholder is: code, a string, a quoted name or a comment.
+// Puts SQL string literals into SQL text written by an administrator (rule criteria, SQL
+// actions) at named placeholders, so that each value stays inside its literal whatever the text
+// around the placeholder is: code, a string, a quoted name or a comment.
 //
 // The text is read the way both database products read it: the embedded engine (block comments
 // do not nest, "--" runs to a line feed, `name` is a quoted name) and the server (block comments
 // nest, "--" runs to a carriage return or a line feed). Where a placeholder stands:
 //   - in code: the literal as given;
-//   - inside a string: the literal with every quote doubled, so the string goes on around it;
+//   - inside a string: the literal with every quote doubled, so the string goes on around it
+//     (or, for a placeholder meant to stand inside quotes, the text the literal stands for);
 //   - inside a quoted name: the literal with the name's closing quote doubled;
 //   - inside a comment: the literal with "*/", "/*" and line breaks made harmless, so the
 //     comment goes on around it (the comment's text changes, which means nothing to the SQL);
@@ -17,25 +18,31 @@
 #include <QStringView>
 #include <vector>
 
-#include "kiv/KIVExport.h"
+#include "PlatformExport.h"
 
-namespace kiv {
+namespace plat {
 
-class KIV_EXPORT LiteralFilling {
+class PLATFORM_EXPORT LiteralFilling {
   public:
-    struct Placeholder {
-        QStringView name;      // matched without regard to letter case
-        const QString* value;  // a SQL string literal: 'text' with each quote doubled
+    // What a placeholder gives where it stands inside a string.
+    enum class InString {
+        Literal,  // the literal itself as text of the string: '{id}' gives 'O''B' quoted
+        Text,     // the text the literal stands for: '{ID}' compares with the value itself
     };
+    struct Placeholder {
+        QStringView name;
+        const QString* value;  // a SQL string literal: 'text' with each quote doubled
+        Qt::CaseSensitivity nameCase = Qt::CaseInsensitive;
+        InString inString = InString::Literal;
+    };
+
+    // The SQL string literal of `text`: in single quotes, each quote inside doubled.
+    static QString literal(const QString& text);
 
     // `text` with every placeholder replaced, in one pass from the start: at each position the
     // first placeholder of the list that matches there is taken, and text put in is never
     // searched again.
     static QString fill(QStringView text, const std::vector<Placeholder>& placeholders);
-
-    // A rule's criteria with its placeholders filled: the record ID and the user, already
-    // written as string literals, and the desktop's URL.
-    static QString fillRule(QStringView criteria, const QString& qId, const QString& qUser);
 };
 
-}  // namespace kiv
+}  // namespace plat

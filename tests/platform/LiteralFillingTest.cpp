@@ -2,15 +2,14 @@
 // text around the placeholder.
 #include <gtest/gtest.h>
 
-#include "kiv/data/modSubroutines.h"
-#include "kiv/rules/LiteralFilling.h"
+#include "platform/LiteralFilling.h"
 #include "support/EmbeddedDatabase.h"
 
 namespace {
 
 QString fillId(const QString& text, const QString& id) {
-    const QString literal = modSubroutines::SqlText(id);
-    return kiv::LiteralFilling::fill(text, {{u"{id}", &literal}});
+    const QString literal = plat::LiteralFilling::literal(id);
+    return plat::LiteralFilling::fill(text, {{u"{id}", &literal}});
 }
 
 TEST(LiteralFilling, FitsTheLiteralToWhereThePlaceholderStands) {

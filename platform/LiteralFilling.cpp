@@ -1,6 +1,6 @@
 #include "LiteralFilling.h"
 
-namespace kiv {
+namespace plat {
 namespace {
 
 // Where a reader of SQL text stands.
@@ -85,7 +85,9 @@ bool isLineBreak(QChar c) {
 }
 
 // The literal as it may stand where the readers are.
-QString fitted(const QString& literal, const Reader& embedded, const Reader& server) {
+QString fitted(const LiteralFilling::Placeholder& placeholder, const Reader& embedded,
+               const Reader& server) {
+    const QString& literal = *placeholder.value;
     const Reader* readers[] = {&embedded, &server};
     bool code = false, string = false, lineComment = false, blockComment = false;
     for (const Reader* r : readers) {
@@ -97,6 +99,8 @@ QString fitted(const QString& literal, const Reader& embedded, const Reader& ser
     QString out;
     if (string && code)
         out = QStringLiteral("''");
+    else if (string && placeholder.inString == LiteralFilling::InString::Text)
+        out = literal.mid(1, literal.size() - 2);  // its quotes already doubled
     else if (string)
         out = QString(literal).replace(QLatin1Char('\''), QStringLiteral("''"));
     else
@@ -143,7 +147,7 @@ QString LiteralFilling::fill(QStringView text, const std::vector<Placeholder>& p
         if (starts.contains(text[i].toLower())) {
             const QStringView rest = text.mid(i);
             for (const Placeholder& p : placeholders) {
-                if (!p.name.isEmpty() && rest.startsWith(p.name, Qt::CaseInsensitive)) {
+                if (!p.name.isEmpty() && rest.startsWith(p.name, p.nameCase)) {
                     found = &p;
                     break;
                 }
@@ -157,7 +161,7 @@ QString LiteralFilling::fill(QStringView text, const std::vector<Placeholder>& p
             continue;
         }
         out += text.mid(copied, i - copied);
-        out += fitted(*found->value, embedded, server);
+        out += fitted(*found, embedded, server);
         // Names are made of letters, digits, "@", "{" and "}": none of them changes where a
         // reader stands, so the readers go on after the name as if it were not there.
         i += found->name.size();
@@ -167,18 +171,9 @@ QString LiteralFilling::fill(QStringView text, const std::vector<Placeholder>& p
     return out;
 }
 
-QString LiteralFilling::fillRule(QStringView criteria, const QString& qId, const QString& qUser) {
-    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    // In the order they are tried at each place; no placeholder is a prefix of another there.
-    return fill(criteria, {{u"{id}", &qId},
-                           {u"{user}", &qUser},
-                           {u"@psId", &qId},
-                           {u"@id", &qId},
-                           {u"@user", &qUser},
-                           {u"@sUserName", &qUser},
-                           {u"@URL", &qUrl},
-                           {u"@sURL", &qUrl},
-                           {u"@psURL", &qUrl}});
+QString LiteralFilling::literal(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
-}  // namespace kiv
+}  // namespace plat
