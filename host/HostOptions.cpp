@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "ProductVersion.h"
+
 bool HostOptions::parse(const QStringList& arguments, QString* error) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -9,6 +11,8 @@ bool HostOptions::parse(const QStringList& arguments, QString* error) {
         "host protocol, and in script mode drives it and reports what happened as JSON."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's version."));
     const QCommandLineOption script(QStringLiteral("script"),
                                     QStringLiteral("Run the script FILE offscreen."),
                                     QStringLiteral("FILE"));
@@ -29,7 +33,8 @@ bool HostOptions::parse(const QStringList& arguments, QString* error) {
                                     QStringLiteral("A record ID offered by the record chooser "
                                                    "(repeatable)."),
                                     QStringLiteral("ID"));
-    parser.addOptions({help, script, dumpOpt, value, openOpt, screenshot, control, record});
+    parser.addOptions(
+        {help, version, script, dumpOpt, value, openOpt, screenshot, control, record});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -42,6 +47,11 @@ bool HostOptions::parse(const QStringList& arguments, QString* error) {
         helpShown = true;
         *error = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                            QStringLiteral("kiv-host"));
+        return false;
+    }
+    if (parser.isSet(version)) {
+        helpShown = true;
+        *error = QStringLiteral("kiv-host " NORVALE_VERSION);
         return false;
     }
     scriptFile = parser.value(script);

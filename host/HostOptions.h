@@ -7,8 +7,8 @@ class HostOptions {
   public:
     static constexpr const char* kDefaultClassId = "KIV.ctlKIV";
 
-    // Parses the arguments (program name first); on failure `error` says why (for --help: the
-    // help text). Needs no application object, so it runs before the display is opened.
+    // Parses the arguments (program name first); on failure `error` says why (for --help and
+    // --version, which set helpShown: the text to print). Needs no application object, so it runs before the display is opened.
     bool parse(const QStringList& arguments, QString* error);
 
     QString scriptFile;

@@ -13,9 +13,19 @@ ControlLibrary::~ControlLibrary() = default;  // libraries stay loaded for the p
 
 bool ControlLibrary::load() {
     if (create_) return true;
-    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/lib") +
-                                  name_ + QStringLiteral(".so");
-    lib_ = std::make_unique<QLibrary>(QFileInfo::exists(besideProgram) ? besideProgram : name_);
+    // Beside the program in a build tree; in the installed libraries' folder, at the same place
+    // relative to the program as the programs' run path; else wherever the system loader looks.
+    const QString fileName = QStringLiteral("/lib") + name_ + QStringLiteral(".so");
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QString path = name_;
+    for (const QString& candidate :
+         {programDir + fileName,
+          programDir + QStringLiteral("/" KIV_LIBDIR_FROM_BINDIR) + fileName})
+        if (QFileInfo::exists(candidate)) {
+            path = candidate;
+            break;
+        }
+    lib_ = std::make_unique<QLibrary>(path);
     if (!lib_->load()) return false;
     const QByteArray p = name_.toUtf8();
     classIds_ = reinterpret_cast<const char* (*)()>(lib_->resolve(p + "_ClassIds"));

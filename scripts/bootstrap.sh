@@ -1,18 +1,49 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, test and run the project.
+# Installs the Debian packages the project needs, in two parts:
+#   scripts/bootstrap.sh           what the main command (scripts/run.sh) needs: build the
+#                                  programs and libraries, prepare the sample, show the panel
+#   scripts/bootstrap.sh --tests   that, and what the test suite and CI need in addition
+#   scripts/bootstrap.sh --list main|tests   prints one part's packages, one a line
 # Safe to run repeatedly: packages already present are skipped.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
-  libsqlite3-dev sqlite3
-  unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc odbc-postgresql
-  postgresql
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  librsvg2-bin xvfb xauth fonts-dejavu-core fonts-liberation
+# Building and running: compiler and build tools, Qt (with the display plug-ins), SQLite, the
+# ODBC driver manager and FreeTDS's driver for SQL Server, fonts for the offscreen picture,
+# a virtual display for KIV_HOST_XVFB=1, and xdg-open for the shell opens.
+main_packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libsqlite3-dev
+  unixodbc unixodbc-dev odbcinst tdsodbc
+  xvfb xauth fonts-dejavu-core fonts-liberation
   locales xdg-utils
 )
+
+# Testing in addition: GoogleTest and the benchmark library, the ODBC engine's drivers and the
+# throwaway PostgreSQL server of its tests, the formatter, the SVG rasteriser of the icon
+# tests, the tools that build and check the Debian package, and sqlite3 and git for scripts.
+test_packages=(
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsqliteodbc odbc-postgresql postgresql
+  clang-format librsvg2-bin
+  dpkg-dev desktop-file-utils
+  sqlite3 git
+)
+
+packages=("${main_packages[@]}")
+tests=0
+case "${1:-}" in
+  '') ;;
+  --tests) packages+=("${test_packages[@]}"); tests=1 ;;
+  --list)
+    case "${2:-}" in
+      main) printf '%s\n' "${main_packages[@]}" ;;
+      tests) printf '%s\n' "${test_packages[@]}" ;;
+      *) echo "usage: $0 --list main|tests" >&2; exit 2 ;;
+    esac
+    exit 0 ;;
+  *) echo "usage: $0 [--tests | --list main|tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +62,7 @@ fi
 
 # Node.js and npm run the T-SQL grammar that checks the SQL Server scripts (tests/sql). A Node.js
 # installed from elsewhere already brings npm; Debian's packages serve when there is none.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+if [ "$tests" = 1 ] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive

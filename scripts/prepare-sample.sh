@@ -2,20 +2,23 @@
 # Prepares the sample association database build/sample/norvale.db and the host values that
 # open it (build/sample/host.args, with the sample members for the record chooser). Expects a
 # built tree (scripts/run.sh builds it first).
+# An installed copy is used with KIV_SQL=/usr/bin/kiv-sql KIV_SQL_DIR=/usr/share/norvale/sql
+# KIV_SAMPLE_DIR=FOLDER.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-out=build/sample
-db="$PWD/$out/norvale.db"
-sqltool=build/bin/kiv-sql
+out="${KIV_SAMPLE_DIR:-build/sample}"
+sqltool="${KIV_SQL:-build/bin/kiv-sql}"
+sqldir="${KIV_SQL_DIR:-sql}"
 
 mkdir -p "$out"
+db="$(cd "$out" && pwd)/norvale.db"
 rm -f "$db"
 "$sqltool" --create -S "$db"
-for script in sql/embedded/host_tables.sql sql/embedded/KIV_install.sql sql/embedded/KIV_fixed_text.sql; do
-  "$sqltool" -S "$db" -i "$script" >/dev/null
+for script in embedded/host_tables.sql embedded/KIV_install.sql embedded/KIV_fixed_text.sql \
+    sample/sample_association.sql; do
+  "$sqltool" -S "$db" -i "$sqldir/$script" --quiet >/dev/null
 done
-"$sqltool" -S "$db" -i sql/sample/sample_association.sql >/dev/null
 
 cat > "$out/host.args" <<ARGS
 --value lvSession.SQLHostName=$db

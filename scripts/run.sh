@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bootstraps the machine, builds everything, prepares the sample database and runs the host
-# application with the alert panel. Extra arguments go to kiv-host.
+# Bootstraps the machine for the main command (scripts/bootstrap.sh without --tests), builds the
+# programs, prepares the sample database and runs the host application with the alert panel.
+# Extra arguments go to kiv-host.
 #
 # With a display the host opens its window. Without one it runs a short script offscreen
 # instead (start, init, dump), prints the JSON document and saves a picture of the panel to
@@ -9,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/bootstrap.sh
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target programs
 
 mkdir -p build/sample
 if [ -f scripts/prepare-sample.sh ]; then
@@ -18,25 +19,9 @@ if [ -f scripts/prepare-sample.sh ]; then
   fi
 fi
 
-# build/sample/host.args: one option per line ("--value FIELD=TEXT"); the text may hold blanks.
 args=(--control KIV.ctlKIV)
-if [ -f build/sample/host.args ]; then
-  while IFS= read -r line || [ -n "$line" ]; do
-    line="${line%$'\r'}"
-    # The password travels in the environment, not on the command line where others can read it.
-    lower="$(printf '%s' "$line" | tr '[:upper:]' '[:lower:]')"
-    case "$lower" in
-      '--value lvsession.sqluserpassword='*|'--value=lvsession.sqluserpassword='*)
-        export KIV_SQL_PASSWORD="${line#*=}"
-        continue ;;
-    esac
-    case "$line" in
-      ''|'#'*) continue ;;
-      --*' '*) args+=("${line%% *}" "${line#* }") ;;
-      *) args+=("$line") ;;
-    esac
-  done < build/sample/host.args
-fi
+. scripts/host-args.sh
+read_host_args build/sample/host.args
 
 host=./build/bin/kiv-host
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

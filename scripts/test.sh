@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Bootstraps the machine, builds everything and runs the whole test suite through CTest.
+# Bootstraps the machine with the tests' packages, builds everything, runs the whole test suite
+# through CTest, then builds the Debian package and checks it installed (scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/bootstrap.sh
+./scripts/bootstrap.sh --tests
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+./scripts/check-package.sh build

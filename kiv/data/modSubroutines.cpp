@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ProductVersion.h"
 #include "platform/DesktopServices.h"
 #include "platform/LiteralFilling.h"
 #include "platform/Procedure.h"
@@ -28,9 +29,9 @@ using plat::db::RowSet;
 
 const QString kLibrary = QStringLiteral("KIV");
 const QString kProduct = QStringLiteral("Norvale");
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 2;
-constexpr int kVersionRevision = 0;
+constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
+constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
+constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
 
 const QString kServerProduct = QStringLiteral("Microsoft SQL Server");
 const QString kLostConnection =

@@ -5,12 +5,16 @@ The pictures come from three freely licensed sources, installed for generation o
   * Debian package tango-icon-theme (public domain): /usr/share/icons/Tango
   * npm package @iconify-json/flat-color-icons (MIT, Icons8)
   * npm package @iconify-json/fluent-emoji-flat (MIT, Microsoft Corporation)
-SVG artwork is rasterised to 32 by 32 pixels with rsvg-convert (Debian librsvg2-bin).
+SVG artwork is rasterised to 32 by 32 pixels with rsvg-convert (Debian librsvg2-bin). Every
+picture also comes at 64 by 64 (png/NNNN@2x.png), drawn on screens with a device pixel ratio
+above 1: rendered from the same vector original (Tango's scalable SVG for its pictures), or,
+for a Tango bitmap that has no vector original, the bitmap with each pixel doubled. The
+numbering is decided on the 32-pixel pictures alone.
 The build never runs this script: it compiles the committed PNG files.
 
     apt-get install tango-icon-theme librsvg2-bin
     npm install --prefix /tmp/kiv-icons \
-        @iconify-json/flat-color-icons @iconify-json/fluent-emoji-flat
+        @iconify-json/flat-color-icons@1.2.3 @iconify-json/fluent-emoji-flat@1.2.6
     python3 kiv/icons/generate_icons.py --npm /tmp/kiv-icons/node_modules
 """
 
@@ -28,6 +32,14 @@ import pngio  # noqa: E402
 
 COUNT = 679
 SIZE = 32
+HI_SIZE = 64  # the @2x variant
+# Some of Tango's scalable drawings are not the originals of its 32-pixel bitmaps: the faces
+# are orange in the bitmaps and yellow in the drawings, a few devices were drawn anew. A
+# drawing whose 32-pixel reduction differs from the bitmap by more than this (mean difference
+# per channel, 0 to 255) is taken for another picture, and the bitmap is doubled instead.
+# With tango-icon-theme 0.8.90 the redrawn pictures differ by 30 or more and the others mostly
+# by less than 29.
+MAX_DRAWING_DIFFERENCE = 30
 
 TANGO = "tango-icon-theme"
 FLAT = "@iconify-json/flat-color-icons"
@@ -254,14 +266,43 @@ FILL = [
 ]
 
 
-def run_rsvg(svg):
-    """Rasterises an SVG text to SIZE x SIZE RGBA pixels."""
+def run_rsvg(svg, size=SIZE):
+    """Rasterises an SVG text to size x size RGBA pixels."""
     png = subprocess.run(
-        ["rsvg-convert", "-w", str(SIZE), "-h", str(SIZE), "-f", "png"],
+        ["rsvg-convert", "-w", str(size), "-h", str(size), "-f", "png"],
         input=svg.encode("utf-8"), capture_output=True, check=True).stdout
     width, height, rgba = pngio.read_rgba(png)
-    assert (width, height) == (SIZE, SIZE)
+    assert (width, height) == (size, size)
     return rgba
+
+
+def doubled(rgba, size):
+    """A size x size RGBA picture at twice the size, each pixel repeated in a 2 x 2 block."""
+    out = bytearray()
+    for y in range(size):
+        row = bytearray()
+        for x in range(size):
+            pixel = rgba[(y * size + x) * 4:(y * size + x) * 4 + 4]
+            row += pixel + pixel
+        out += row + row
+    return bytes(out)
+
+
+def halved_difference(hi, rgba):
+    """Mean difference per channel between a 2*SIZE picture reduced to SIZE (each 2 x 2 block
+    averaged) and a SIZE picture, colours weighted by their opacity."""
+    def weighted(pixels, i):
+        alpha = pixels[i + 3]
+        return [pixels[i + c] * alpha / 255 for c in range(3)] + [alpha]
+
+    total = 0.0
+    for y in range(SIZE):
+        for x in range(SIZE):
+            blocks = [weighted(hi, ((2 * y + dy) * 2 * SIZE + 2 * x + dx) * 4)
+                      for dy in (0, 1) for dx in (0, 1)]
+            own = weighted(rgba, (y * SIZE + x) * 4)
+            total += sum(abs(sum(b[c] for b in blocks) / 4 - own[c]) for c in range(4))
+    return total / (SIZE * SIZE * 4)
 
 
 def iconify_svg(collection, name):
@@ -339,6 +380,27 @@ class Sources:
             return run_rsvg(self.tango_information())
         if name == "no-current-record":
             return run_rsvg(self.no_current_record())
+        raise KeyError(ref)
+
+    def rgba_hi(self, ref):
+        """The HI_SIZE picture of ref, from its vector original where there is one."""
+        kind, name = ref.split(":", 1)
+        if kind == "t":
+            bitmap = self.rgba(ref)
+            path = os.path.join(self.tango_dir, "scalable", name + ".svg")
+            if os.path.exists(path):
+                hi = run_rsvg(open(path, encoding="utf-8").read(), HI_SIZE)
+                if halved_difference(hi, bitmap) <= MAX_DRAWING_DIFFERENCE:
+                    return hi
+            return doubled(bitmap, SIZE)
+        if kind == "f":
+            return run_rsvg(standalone(*iconify_svg(self.flat, name)), HI_SIZE)
+        if kind == "e":
+            return run_rsvg(standalone(*iconify_svg(self.emoji, name)), HI_SIZE)
+        if name == "information-tango":
+            return run_rsvg(self.tango_information(), HI_SIZE)
+        if name == "no-current-record":
+            return run_rsvg(self.no_current_record(), HI_SIZE)
         raise KeyError(ref)
 
     def tango_information(self):
@@ -456,16 +518,24 @@ def main():
         file_name = "%04d.png" % n
         with open(os.path.join(png_dir, file_name), "wb") as f:
             f.write(pngio.write_rgba(SIZE, SIZE, rgba))
+        hi_name = "%04d@2x.png" % n
+        with open(os.path.join(png_dir, hi_name), "wb") as f:
+            # Packed by trying a few lossless layouts and filters. The 32-pixel files keep the
+            # plain encoding they were first committed with, so that regenerating them with
+            # the same packages leaves them byte for byte as they are.
+            hi = pngio.normalise(sources.rgba_hi(ref))
+            f.write(pngio.write_rgba_small(HI_SIZE, HI_SIZE, hi))
         package, name = sources.describe(ref)
         manifest.append("\t".join([str(n), KEYS.get(n, ""), package, sources.versions[package],
                                    name, LICENCE[package]]))
         qrc.append("    <file>png/%s</file>" % file_name)
+        qrc.append("    <file>png/%s</file>" % hi_name)
     qrc += ["  </qresource>", "</RCC>"]
     with open(os.path.join(args.out, "icons.qrc"), "w") as f:
         f.write("\n".join(qrc) + "\n")
     with open(os.path.join(args.out, "MANIFEST.tsv"), "w") as f:
         f.write("\n".join(manifest) + "\n")
-    print("wrote %d pictures to %s" % (COUNT, png_dir))
+    print("wrote %d pictures, each also at %d pixels, to %s" % (COUNT, HI_SIZE, png_dir))
 
 
 if __name__ == "__main__":

@@ -15,9 +15,14 @@ void IconPictureBox::setIcon(int number) {
     if (number > 0 && number <= IconLibrary::count()) {
         icon_ = number;
         setPixmap(IconLibrary::picture(number));
+        // Screen readers name the picture by its role when it has one, else by its number.
+        const QString key = IconLibrary::key(number);
+        setAccessibleName(key.isEmpty() ? QStringLiteral("Icon %1").arg(number)
+                                        : QStringLiteral("Icon %1 (%2)").arg(number).arg(key));
     } else {
         icon_ = 0;
         clear();
+        setAccessibleName(QString());
     }
 }
 

@@ -181,12 +181,14 @@ void ctlKIV::buildForm() {
     udScrollAlerts_ = new UpDownControl(this);
     udScrollAlerts_->setObjectName(QStringLiteral("udScrollAlerts"));
     udScrollAlerts_->setGeometry(52, 212, 20, 25);
+    udScrollAlerts_->setAccessibleName(QStringLiteral("Scroll alerts"));
     connect(udScrollAlerts_, &UpDownControl::DownClick, this, &ctlKIV::udScrollAlerts_DownClick);
     connect(udScrollAlerts_, &UpDownControl::UpClick, this, &ctlKIV::udScrollAlerts_UpClick);
 
     cmdRefresh_ = new QPushButton(QStringLiteral("Refresh"), this);
     cmdRefresh_->setObjectName(QStringLiteral("cmdRefresh"));
     cmdRefresh_->setGeometry(0, 212, 49, 25);
+    cmdRefresh_->setAccessibleDescription(QStringLiteral("Run the alert rules again"));
     cmdRefresh_->setFont(arial825());
     cmdRefresh_->setAutoFillBackground(true);  // graphical style: the background shows
     QPalette bp = cmdRefresh_->palette();
@@ -197,6 +199,8 @@ void ctlKIV::buildForm() {
     lblMore_ = new QLabel(this);
     lblMore_->setObjectName(QStringLiteral("lblMore"));
     lblMore_->setGeometry(76, 216, 53, 17);
+    // The labels are read by their texts; the descriptions say what the texts are.
+    lblMore_->setAccessibleDescription(QStringLiteral("Alerts shown"));
     lblMore_->setTextFormat(Qt::PlainText);
     lblMore_->setFont(arial825());
     lblMore_->setAutoFillBackground(true);
@@ -205,6 +209,7 @@ void ctlKIV::buildForm() {
     lblFixedText_ = new QLabel(this);
     lblFixedText_->setObjectName(QStringLiteral("lblFixedText"));
     lblFixedText_->setGeometry(2, 240, 144, 61);
+    lblFixedText_->setAccessibleDescription(QStringLiteral("Record overview"));
     lblFixedText_->setTextFormat(Qt::PlainText);
     lblFixedText_->setFont(arial825());
     lblFixedText_->setWordWrap(true);

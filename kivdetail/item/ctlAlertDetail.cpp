@@ -195,6 +195,9 @@ void ctlAlertDetail::buildForm() {
     cmdClip_->setToolTip(
         QStringLiteral("Copy predefined information from this alert to the Windows clipboard"));
 
+    // Until an alert describes them, the buttons read as what they do, not as "!" and "C".
+    cmdAction_->setAccessibleName(QStringLiteral("Action"));
+    cmdClip_->setAccessibleName(QStringLiteral("Copy"));
     for (QPushButton* button : {cmdAction_, cmdClip_}) {
         // Graphical buttons: the background colour is drawn.
         button->setAutoFillBackground(true);
@@ -205,6 +208,7 @@ void ctlAlertDetail::buildForm() {
     picAlert_ = new QLabel(this);
     picAlert_->setObjectName(QStringLiteral("picAlert"));
     picAlert_->setGeometry(20, 4, 32, 32);
+    picAlert_->setAccessibleName(QStringLiteral("Alert icon"));
     picAlert_->setAutoFillBackground(true);
     QPalette picPalette = picAlert_->palette();
     picPalette.setColor(QPalette::Window, systemColour(kWindowBackground));
@@ -308,6 +312,9 @@ void ctlAlertDetail::setKeyword(const QString& value) {
     Procedure proc(procName("Keyword"), Procedure::Style::Silent);
     proc(100, [&] { record_.sKeyword = value; });
     proc(110, [&] { lblKeyword_->setText(value); });
+    // Screen readers read the item by its keyword and describe it by its description.
+    setAccessibleName(value);
+    lblKeyword_->setAccessibleName(value);
 }
 
 QString ctlAlertDetail::ToolTipText() const {
@@ -346,6 +353,8 @@ QString ctlAlertDetail::Description() const {
 }
 void ctlAlertDetail::setDescription(const QString& value) {
     record_.sDescription = value;
+    setAccessibleDescription(value);
+    lblKeyword_->setAccessibleDescription(value);
 }
 
 std::int16_t ctlAlertDetail::Rank() const {
@@ -388,6 +397,7 @@ void ctlAlertDetail::setClipboardDescription(const QString& value) {
             value.isEmpty() ? QStringLiteral("Clipboard text available") : value;
     });
     proc(110, [&] { cmdClip_->setToolTip(record_.sClipboardDescription); });
+    cmdClip_->setAccessibleName(QStringLiteral("Copy: ") + record_.sClipboardDescription);
 }
 
 QString ctlAlertDetail::ActionText() const {
@@ -408,6 +418,7 @@ void ctlAlertDetail::setActionDescription(const QString& value) {
         record_.sActionDescription = value.isEmpty() ? QStringLiteral("Action available") : value;
     });
     proc(110, [&] { cmdAction_->setToolTip(record_.sActionDescription); });
+    cmdAction_->setAccessibleName(QStringLiteral("Action: ") + record_.sActionDescription);
 }
 
 QString ctlAlertDetail::ActionType() const {

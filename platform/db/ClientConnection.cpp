@@ -70,7 +70,8 @@ ObjectState ClientConnection::state() const {
     return executing_ ? ObjectState::OpenExecuting : ObjectState::Open;
 }
 
-RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
+template <typename Run>
+auto ClientConnection::run(Run&& body) -> decltype(body()) {
     if (state() == ObjectState::Closed) throw closedError();
     if (executing_)
         throw RuntimeError(3711, QStringLiteral("Operations are not allowed while the connection "
@@ -78,12 +79,20 @@ RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
     errors_.clear();
     ExecutingFlag flag(executing_);
     try {
-        RowSet rs = engine_->execute(sql, errors_);
+        auto result = body();
         scrubMessages();
-        return rs;
+        return result;
     } catch (const RuntimeError& e) {
         rethrowScrubbed(e);
     }
+}
+
+RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
+    return run([&] { return engine_->execute(sql, errors_); });
+}
+
+std::vector<StatementResult> ClientConnection::executeAll(const QString& sql) {
+    return run([&] { return engine_->executeAll(sql, errors_); });
 }
 
 void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds) {

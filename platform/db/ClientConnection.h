@@ -22,10 +22,14 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     ObjectState state() const override;
     RowSet execute(const QString& sql,
                    CommandOptions options = CommandOptions::Unspecified) override;
+    std::vector<StatementResult> executeAll(const QString& sql) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;
 
   private:
+    // Runs an engine call with the checks and error scrubbing every execution has.
+    template <typename Run>
+    auto run(Run&& body) -> decltype(body());
     // Hides the password in the driver's messages of the last call.
     void scrubMessages();
     [[noreturn]] void rethrowScrubbed(const RuntimeError& error);

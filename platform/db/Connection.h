@@ -32,6 +32,10 @@ class PLATFORM_EXPORT Connection {
     // A failing statement raises a RuntimeError with the engine's message.
     virtual RowSet execute(const QString& sql,
                            CommandOptions options = CommandOptions::Unspecified) = 0;
+    // Runs a batch as execute does and gives every statement's outcome in order: each result
+    // with columns, and the count of rows each insert, update or delete changed. This base
+    // version gives execute's row set alone.
+    virtual std::vector<StatementResult> executeAll(const QString& sql);
 
     // The engine's statement watch and cancellation (see Engine); nothing for a connection
     // that cannot watch its statements.

@@ -1,6 +1,8 @@
 #pragma once
 // One entry of a connection's list of driver messages.
 #include <QString>
+#include <algorithm>
+#include <vector>
 
 namespace plat::db {
 
@@ -12,5 +14,19 @@ struct DriverMessage {
     long nativeNumber = 0;  // the server's own number, also for informational messages
     QString sqlState;       // ODBC's five-character state, empty from the embedded engine
 };
+
+// The messages of a failed call with the driver's own reasons first: those that carry a number
+// of the server or driver ("Unknown host machine name."), then the driver's general ones
+// ("Unable to connect to data source"), then the ODBC driver manager's; in order within each.
+inline std::vector<DriverMessage> reasonsFirst(std::vector<DriverMessage> messages) {
+    auto rank = [](const DriverMessage& m) {
+        if (m.description.contains(QLatin1String("[Driver Manager]"))) return 2;
+        return m.nativeNumber > 0 ? 0 : 1;
+    };
+    std::stable_sort(
+        messages.begin(), messages.end(),
+        [&](const DriverMessage& a, const DriverMessage& b) { return rank(a) < rank(b); });
+    return messages;
+}
 
 }  // namespace plat::db

@@ -76,19 +76,37 @@ void EmbeddedEngine::close() {
     session_.reset();
 }
 
+void EmbeddedEngine::checkFile(std::vector<DriverMessage>& messages) {
+    if (session_->file.unchanged()) return;
+    const QString text =
+        QStringLiteral("The database file \"%1\" was deleted or replaced; the connection is closed.")
+            .arg(QString::fromUtf8(session_->file.path()));
+    // The session's rows are in the old file, which nobody else sees: nothing to end.
+    session_.reset();
+    messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
+    throw RuntimeError(kConnectError, text);
+}
+
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
-    if (!session_->file.unchanged()) {
-        const QString text = QStringLiteral(
-                                 "The database file \"%1\" was deleted or replaced; the connection "
-                                 "is closed.")
-                                 .arg(QString::fromUtf8(session_->file.path()));
-        // The session's rows are in the old file, which nobody else sees: nothing to end.
-        session_.reset();
-        messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
-        throw RuntimeError(kConnectError, text);
-    }
-    session_->stop = Stop::None;
+    checkFile(messages);
     BatchRunner batch(*session_, messages);
+    run(batch, sql, messages);
+    return batch.takeResult();
+}
+
+std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
+                                                        std::vector<DriverMessage>& messages) {
+    checkFile(messages);
+    std::vector<StatementResult> results;
+    BatchRunner batch(*session_, messages);
+    batch.collectInto(&results);
+    run(batch, sql, messages);
+    return results;
+}
+
+void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
+                         std::vector<DriverMessage>& messages) {
+    session_->stop = Stop::None;
     const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
                                session_->stop);
     try {
@@ -100,7 +118,6 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
             session_->stop == Stop::Cancelled ? kOperationCancelled : kStatementError,
             failure.text);
     }
-    return batch.takeResult();
 }
 
 void EmbeddedEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {

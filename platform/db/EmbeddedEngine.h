@@ -22,7 +22,8 @@
 //   - `set nocount on` and other `set <option> on|off` are accepted and ignored; `print 'text'`
 //     leaves an informational driver message (number 0);
 //   - views and triggers are stored without `dbo.`, so SQLite's own tools can read the file;
-//   - a line holding only `go` ends a batch, as in the command-line tool's scripts.
+//   - a line holding only `go` ends a batch and `go N` runs it N times, as in the command-line
+//     tool's scripts (SqlScript finds these lines, never inside a literal or comment).
 //   A statement may go without ";" before `if`, `exec`, `else` and `end`, and a
 //   `select @@identity` may follow `insert ... values (...)` directly.
 //
@@ -57,7 +58,8 @@ namespace plat::db {
 
 namespace embedded {
 struct Session;
-}
+class BatchRunner;
+}  // namespace embedded
 
 class PLATFORM_EXPORT EmbeddedEngine : public Engine {
   public:
@@ -74,6 +76,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     // A batch first checks that the file is still the one opened: when it was deleted or
     // replaced, the connection closes as after a lost link and the batch fails.
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    std::vector<StatementResult> executeAll(const QString& sql,
+                                            std::vector<DriverMessage>& messages) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;
 
@@ -93,6 +97,12 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void setCacheBudget(size_t bytes);
 
   private:
+    // Fails as after a lost link when the file is no longer the one opened.
+    void checkFile(std::vector<DriverMessage>& messages);
+    // Runs `sql` under the command time-out and the watch; a failing statement raises its
+    // RuntimeError.
+    void run(embedded::BatchRunner& batch, const QString& sql,
+             std::vector<DriverMessage>& messages);
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
     std::function<void()> watchTick_;

@@ -21,7 +21,11 @@ class PLATFORM_EXPORT Engine {
     virtual void close() = 0;
     // False once closed or once the link to the server is known to be lost.
     virtual bool isOpen() const = 0;
+    // Runs a batch; the row set is its first result with columns (not open when none has).
     virtual RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) = 0;
+    // Runs a batch and gives every statement's outcome in order (see Connection::executeAll).
+    virtual std::vector<StatementResult> executeAll(const QString& sql,
+                                                    std::vector<DriverMessage>& messages) = 0;
 
     // Watches the statements run from now on: `tick` is called about ten times a second while
     // one runs (by an engine that can call back during a statement: the embedded one), and a

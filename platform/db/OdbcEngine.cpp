@@ -4,9 +4,13 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +23,7 @@ constexpr long kStatementError = -2147217900;  // 0x80040E14
 constexpr long kConnectError = -2147467259;    // 0x80004005
 constexpr const char* kDefaultDriver = "FreeTDS";
 constexpr int kProbeTimeout = 10;  // seconds the link check waits for the server
+constexpr std::chrono::milliseconds kTickInterval{100};
 
 const SQLWCHAR* wide(const QString& s) {
     return reinterpret_cast<const SQLWCHAR*>(s.utf16());
@@ -79,8 +84,13 @@ struct OdbcEngine::Handles {
     bool connected = false;
     bool dead = false;
     int commandTimeout = 0;
-    int timeLimit = 0;                  // the watch's limit; 0 none
-    SQLHSTMT running = SQL_NULL_HSTMT;  // the statement being executed
+    int timeLimit = 0;  // the watch's limit; 0 none
+    std::function<void()> tick;
+    // The statement being executed, guarded so that a cancel from the watching thread never
+    // reaches a statement handle being freed; and whether a cancel was asked for this batch.
+    std::mutex runningLock;
+    SQLHSTMT running = SQL_NULL_HSTMT;
+    std::atomic<bool> cancelRequested{false};
 
     void release() {
         if (dbc != SQL_NULL_HDBC) {
@@ -162,7 +172,8 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
     h_->dead = false;
     h_->commandTimeout = commandTimeout;
     auto fail = [&](const QString& fallback) {
-        const QString text = messages.empty() ? fallback : messages.front().description;
+        const QString text =
+            messages.empty() ? fallback : reasonsFirst(messages).front().description;
         h_->release();
         throw RuntimeError(kConnectError, text);
     };
@@ -186,10 +197,12 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
                                                     : QString::fromLocal8Bit(configured);
         odbc = QStringLiteral("DRIVER=") + braced(driver) + QStringLiteral(";Server=") +
                braced(dataSource);
-        // FreeTDS speaks the protocol version of the server generation it is told; 7.4 covers
-        // SQL Server 2012 and later. (Its "Timeout" key is the query time-out, not the login one.)
-        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive))
-            odbc += QStringLiteral(";TDS_Version=7.4");
+        // FreeTDS finds the protocol version with the server ("auto") unless the deployment
+        // names one (7.1 for SQL Server 2005, 7.4 for 2012 and later) in KIV_TDS_VERSION.
+        // (Its "Timeout" key is the query time-out, not the login one.)
+        const QByteArray tdsVersion = qgetenv("KIV_TDS_VERSION").trimmed();
+        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) && !tdsVersion.isEmpty())
+            odbc += QStringLiteral(";TDS_Version=") + braced(QString::fromLatin1(tdsVersion));
     }
     if (!database.isEmpty()) odbc += QStringLiteral(";Database=") + braced(database);
     const QString user = settings.value(QStringLiteral("User ID"));
@@ -215,7 +228,40 @@ bool OdbcEngine::isOpen() const {
     return h_->connected && !h_->dead;
 }
 
+template <typename Body>
+auto OdbcEngine::watched(Body&& body) -> decltype(body()) {
+    h_->cancelRequested = false;
+    if (!h_->tick) return body();
+    // The worker touches only this engine's handles and the caller's message list, which the
+    // caller leaves alone until the batch is over.
+    auto done = std::async(std::launch::async, std::forward<Body>(body));
+    while (done.wait_for(kTickInterval) != std::future_status::ready) {
+        try {
+            h_->tick();
+        } catch (...) {
+            cancel();
+            done.wait();
+            throw;
+        }
+    }
+    return done.get();
+}
+
 RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
+    return watched([&] { return run(sql, messages, nullptr); });
+}
+
+std::vector<StatementResult> OdbcEngine::executeAll(const QString& sql,
+                                                    std::vector<DriverMessage>& messages) {
+    return watched([&] {
+        std::vector<StatementResult> results;
+        run(sql, messages, &results);
+        return results;
+    });
+}
+
+RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
+                       std::vector<StatementResult>* all) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
         collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
@@ -226,13 +272,17 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
     }
     struct FreeStatement {
         SQLHSTMT s;
-        SQLHSTMT& running;
+        Handles& h;
         ~FreeStatement() {
-            running = SQL_NULL_HSTMT;
+            const std::lock_guard lock(h.runningLock);
+            h.running = SQL_NULL_HSTMT;
             SQLFreeHandle(SQL_HANDLE_STMT, s);
         }
-    } freeStatement{stmt, h_->running};
-    h_->running = stmt;
+    } freeStatement{stmt, *h_};
+    {
+        const std::lock_guard lock(h_->runningLock);
+        h_->running = stmt;
+    }
     int timeout = std::max(h_->commandTimeout, 0);
     const bool limited = h_->timeLimit > 0 && (timeout == 0 || h_->timeLimit < timeout);
     if (limited) timeout = h_->timeLimit;
@@ -246,24 +296,35 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
         if (rc == SQL_SUCCESS_WITH_INFO) return;
         h_->checkDead(messages, stmt);
         QString text = QStringLiteral("The statement failed.");
-        bool stopped = false;  // by cancel() or by the watch's limit
+        // By cancel() (drivers differ in the state they report for it) or by the watch's limit.
+        bool stopped = h_->cancelRequested;
         for (size_t i = before; i < messages.size(); ++i)
             if (messages[i].number != 0) {
                 text = messages[i].description;
-                stopped = messages[i].sqlState == QLatin1String("HY008") ||
-                          (messages[i].sqlState == QLatin1String("HYT00") && limited);
+                // HY008 cancelled, HYT00 timed out; PostgreSQL's driver passes on the
+                // server's 57014 for both.
+                const QString& state = messages[i].sqlState;
+                stopped = stopped || state == QLatin1String("HY008") ||
+                          ((state == QLatin1String("HYT00") || state == QLatin1String("57014")) &&
+                           limited);
                 break;
             }
         throw RuntimeError(stopped ? kOperationCancelled : kStatementError, text);
     };
+    // A cancel that came before the statement existed still stops the batch.
+    auto stopIfCancelled = [&] {
+        if (h_->cancelRequested)
+            throw RuntimeError(kOperationCancelled, QStringLiteral("Operation cancelled"));
+    };
 
+    stopIfCancelled();
     check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
                          static_cast<SQLINTEGER>(sql.size())));
     std::optional<RowSet> result;
     for (;;) {
         SQLSMALLINT columns = 0;
         check(SQLNumResultCols(stmt, &columns));
-        if (columns > 0 && !result) {
+        if (columns > 0 && (!result || all)) {
             QStringList names;
             std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
             std::vector<SQLSMALLINT> scales(static_cast<size_t>(columns));
@@ -348,9 +409,17 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
                 }
                 rows.push_back(std::move(row));
             }
-            result.emplace(std::move(names), std::move(rows));
+            if (all)
+                all->push_back({RowSet(std::move(names), std::move(rows)), -1});
+            else
+                result.emplace(std::move(names), std::move(rows));
+        } else if (all && columns == 0) {
+            SQLLEN count = -1;
+            if (succeeded(SQLRowCount(stmt, &count)) && count >= 0)
+                all->push_back({RowSet(), static_cast<long long>(count)});
         }
-        // Later statements of the batch run too; their results are passed over.
+        // Later statements of the batch run too; execute passes over their results.
+        stopIfCancelled();
         const SQLRETURN more = SQLMoreResults(stmt);
         if (more == SQL_NO_DATA) break;
         check(more);
@@ -358,11 +427,14 @@ RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messa
     return result ? std::move(*result) : RowSet();
 }
 
-void OdbcEngine::setWatch(std::function<void()>, int timeLimitSeconds) {
+void OdbcEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {
+    h_->tick = std::move(tick);
     h_->timeLimit = std::max(timeLimitSeconds, 0);
 }
 
 void OdbcEngine::cancel() {
+    h_->cancelRequested = true;
+    const std::lock_guard lock(h_->runningLock);
     if (h_->running != SQL_NULL_HSTMT) SQLCancel(h_->running);
 }
 

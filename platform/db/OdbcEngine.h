@@ -24,12 +24,24 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     void close() override;
     bool isOpen() const override;
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
-    // The time limit becomes the statements' query time-out; there is no tick (the driver
-    // holds the thread while a statement runs).
+    std::vector<StatementResult> executeAll(const QString& sql,
+                                            std::vector<DriverMessage>& messages) override;
+    // The time limit becomes the statements' query time-out. With a tick, a batch runs on a
+    // worker thread while the calling thread calls the tick about ten times a second, so that
+    // the tick can let events run and cancel() the statement (SQLCancel from another thread;
+    // a driver manager set to serialise calls per environment, Threading = 3, makes the cancel
+    // wait for the statement, which then only the time limit stops).
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    // Callable from the watch's tick while a batch runs, or from the thread that runs it.
     void cancel() override;
 
   private:
+    // Runs `body` (a batch) under the watch: on a worker thread while the tick runs here.
+    template <typename Body>
+    auto watched(Body&& body) -> decltype(body());
+    // Runs a batch: every outcome into `all` when given, else the first result with columns.
+    RowSet run(const QString& sql, std::vector<DriverMessage>& messages,
+               std::vector<StatementResult>* all);
     struct Handles;
     Handles* h_;
 };

@@ -51,4 +51,10 @@ class PLATFORM_EXPORT RowSet {
     size_t current_ = 0;
 };
 
+// One statement's outcome within a batch.
+struct StatementResult {
+    RowSet rows;                  // open when the statement yields columns
+    long long rowsAffected = -1;  // rows an insert, update or delete changed; else -1
+};
+
 }  // namespace plat::db

@@ -1,11 +1,6 @@
 // kiv-sql: runs SQL batches through the database client and prints their results, in the manner
-// of SQL Server's command-line tool.
-//   kiv-sql -S DATA_SOURCE [-d DATABASE] [-U LOGIN] (-Q TEXT | -i FILE | standard input)
-//   kiv-sql --create -S FILE
-// The password comes from KIV_SQL_PASSWORD or a prompt without echo. Scripts are split into
-// batches at lines that hold only "go". Each batch's row set is printed as a header line of
-// column names and tab-separated rows; NULL prints as NULL. A failure prints
-// "Msg <number>: <description>" on standard error, stops the run and gives exit status 1.
+// of SQL Server's command-line tool. See SqlToolOptions::helpText for the command line.
+// The password comes from KIV_SQL_PASSWORD or a prompt without echo, never from the command line.
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,25 +9,17 @@
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
+#include "ResultWriter.h"
+#include "SqlTool.h"
+#include "SqlToolOptions.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/EmbeddedEngine.h"
-#include "platform/db/SqlScript.h"
 
 namespace {
-
-int usage() {
-    std::fputs(
-        "usage: kiv-sql -S DATA_SOURCE [-d DATABASE] [-U LOGIN] (-Q TEXT | -i FILE | < FILE)\n"
-        "       kiv-sql --create -S FILE\n"
-        "The password is read from KIV_SQL_PASSWORD, or asked for when -U is given.\n",
-        stderr);
-    return 2;
-}
 
 QString readPassword() {
     if (const char* env = std::getenv("KIV_SQL_PASSWORD")) return QString::fromLocal8Bit(env);
@@ -58,99 +45,86 @@ QString readPassword() {
     return QString::fromLocal8Bit(text.c_str());
 }
 
-void printRowSet(plat::db::RowSet& rs, QTextStream& out) {
-    if (!rs.isOpen()) return;
-    QStringList header;
-    for (int c = 0; c < rs.fieldCount(); ++c) header << rs.fieldName(c);
-    out << header.join(QLatin1Char('\t')) << '\n';
-    while (!rs.eof()) {
-        QStringList cells;
-        for (int c = 0; c < rs.fieldCount(); ++c) {
-            const plat::Value& v = rs.value(c);
-            cells << (v.isNull() ? QStringLiteral("NULL") : v.toText());
+// The scripts to run: -Q's text, each -i file, or standard input. A file that cannot be read is
+// reported and gives false.
+bool readScripts(const SqlToolOptions& options, QStringList& scripts, QTextStream& errors) {
+    if (options.haveQuery) {
+        scripts << options.query;
+        return true;
+    }
+    if (options.inputFiles.isEmpty()) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) return false;
+        scripts << QString::fromUtf8(in.readAll());
+        return true;
+    }
+    for (const QString& name : options.inputFiles) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) {
+            errors << "Msg 2: Cannot read " << name << '\n';
+            return false;
         }
-        out << cells.join(QLatin1Char('\t')) << '\n';
-        rs.moveNext();
+        scripts << QString::fromUtf8(f.readAll());
     }
-    out.flush();
-}
-
-int report(const plat::RuntimeError& e, plat::db::Connection* connection) {
-    // The server's own error number when the driver gave one, else the client's.
-    long number = e.number();
-    if (connection) {
-        for (const auto& m : connection->errors())
-            if (m.number > 0) {
-                number = m.number;
-                break;
-            }
-    }
-    std::cerr << "Msg " << number << ": " << e.description().toStdString() << std::endl;
-    return 1;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString server, database, login, query, inputFile;
-    bool create = false, haveQuery = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> QString {
-            if (i + 1 >= argc) return {};
-            return QString::fromLocal8Bit(argv[++i]);
-        };
-        if (a == "-S")
-            server = next();
-        else if (a == "-d")
-            database = next();
-        else if (a == "-U")
-            login = next();
-        else if (a == "-Q") {
-            query = next();
-            haveQuery = true;
-        } else if (a == "-i")
-            inputFile = next();
-        else if (a == "--create")
-            create = true;
-        else if (a == "-h" || a == "--help")
-            return usage(), 0;
-        else
-            return usage();
-    }
-    if (server.isEmpty()) return usage();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QFile standardError;
+    standardError.open(stderr, QIODevice::WriteOnly);
+    QTextStream errors(&standardError);
 
-    if (create) {
+    SqlToolOptions options;
+    QString message;
+    switch (options.parse(arguments, message)) {
+        case SqlToolOptions::Outcome::Help: {
+            QFile standardOutput;
+            standardOutput.open(stdout, QIODevice::WriteOnly);
+            QTextStream(&standardOutput) << message;
+            return 0;
+        }
+        case SqlToolOptions::Outcome::Invalid:
+            errors << message << '\n';
+            return 2;
+        case SqlToolOptions::Outcome::Run:
+            break;
+    }
+
+    if (options.create) {
         try {
-            plat::db::EmbeddedEngine::createDatabase(server);
+            plat::db::EmbeddedEngine::createDatabase(options.server);
         } catch (const plat::RuntimeError& e) {
-            return report(e, nullptr);
+            return SqlTool::report(e, nullptr, errors);
         }
         return 0;
     }
 
-    QString script;
-    if (haveQuery) {
-        script = query;
-    } else if (!inputFile.isEmpty()) {
-        QFile f(inputFile);
-        if (!f.open(QIODevice::ReadOnly)) {
-            std::cerr << "Msg 2: Cannot read " << inputFile.toStdString() << std::endl;
-            return 1;
-        }
-        script = QString::fromUtf8(f.readAll());
-    } else {
-        QTextStream in(stdin);
-        script = in.readAll();
+    QStringList scripts;
+    if (!readScripts(options, scripts, errors)) return 1;
+
+    QFile output;
+    const bool opened = options.outputFile.isEmpty()
+                            ? output.open(stdout, QIODevice::WriteOnly)
+                            : (output.setFileName(options.outputFile),
+                               output.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!opened) {
+        errors << "Msg 2: Cannot write " << options.outputFile << '\n';
+        return 1;
     }
+    QTextStream out(&output);
 
     const QString password =
-        login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
+        options.login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
     const QString connectionString =
         QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
-        plat::db::ConnectionString::quoteValue(server) + QStringLiteral(";Initial Catalog=") +
-        plat::db::ConnectionString::quoteValue(database) + QStringLiteral(";User ID=") +
-        plat::db::ConnectionString::quoteValue(login) + QStringLiteral(";Password=") +
+        plat::db::ConnectionString::quoteValue(options.server) +
+        QStringLiteral(";Initial Catalog=") +
+        plat::db::ConnectionString::quoteValue(options.database) + QStringLiteral(";User ID=") +
+        plat::db::ConnectionString::quoteValue(options.login) + QStringLiteral(";Password=") +
         plat::db::ConnectionString::quoteValue(password);
     auto connection = plat::db::ConnectionFactory::create();
     connection->setConnectionTimeout(30);
@@ -158,19 +132,15 @@ int main(int argc, char** argv) {
     try {
         connection->open(connectionString);
     } catch (const plat::RuntimeError& e) {
-        return report(e, connection.get());
+        return SqlTool::report(e, connection.get(), errors);
     }
-    QTextStream out(stdout);
-    const QStringList batches =
-        haveQuery ? QStringList{script} : plat::db::SqlScript::batches(script);
-    for (const QString& batch : batches) {
-        try {
-            plat::db::RowSet rs = connection->execute(batch, plat::db::CommandOptions::Text);
-            printRowSet(rs, out);
-        } catch (const plat::RuntimeError& e) {
-            return report(e, connection.get());
-        }
-    }
+    ResultWriter writer(out, options);
+    SqlTool tool(*connection, writer, errors);
+    int status = 0;
+    // A file's end closes its last batch.
+    for (const QString& script : scripts)
+        if ((status = tool.run(script)) != 0) break;
+    out.flush();
     connection->close();
-    return 0;
+    return status;
 }

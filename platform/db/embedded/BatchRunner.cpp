@@ -58,6 +58,25 @@ Value columnValue(sqlite3_stmt* st, int c) {
     }
 }
 
+// Whether a statement is one whose count of changed rows SQLite reports (an insert, update or
+// delete, also behind a common table expression); other writes leave the count alone.
+bool changesRows(sqlite3_stmt* st) {
+    const char* sql = sqlite3_sql(st);
+    const std::string_view text = sql ? sql : "";
+    const std::vector<TsqlToken> toks = TsqlTokenizer::tokenize(text);
+    if (toks.empty()) return false;
+    switch (toks.front().keyword) {
+        case TsqlKeyword::Insert:
+        case TsqlKeyword::Update:
+        case TsqlKeyword::Delete:
+        case TsqlKeyword::Replace:
+        case TsqlKeyword::With:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void BatchRunner::failSqlite() {
@@ -101,7 +120,7 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope) 
                 runUnit(batch, unit.units[1], scope);
             return;
         case Unit::Kind::Block:
-            runUnits(batch, unit.units, scope);
+            for (int i = 0; i < unit.repeat; ++i) runUnits(batch, unit.units, scope);
             return;
         case Unit::Kind::CreateProcedure:
             storeProcedure(unit);
@@ -256,7 +275,7 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     // Counted after the first step: a kept statement is prepared again there when the schema
     // changed, and its columns may have changed with it.
     const int columns = sqlite3_column_count(st);
-    const bool capture = columns > 0 && !result_;
+    const bool capture = columns > 0 && (!result_ || all_);
     std::vector<Value> cells;
     long long rows = 0;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -280,7 +299,15 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         else
             sqlite3_set_last_insert_rowid(db, previousRowid);
     }
-    if (capture) result_ = RowSet::fromCells(columnNames(st, columns, kept), std::move(cells));
+    if (capture) {
+        RowSet result = RowSet::fromCells(columnNames(st, columns, kept), std::move(cells));
+        if (all_)
+            all_->push_back({std::move(result), -1});
+        else
+            result_ = std::move(result);
+    } else if (all_ && writes && changesRows(st)) {
+        all_->push_back({RowSet(), sqlite3_changes64(db)});
+    }
 }
 
 // The result's column names; a kept statement keeps them while SQLite's names stay the same.
@@ -354,7 +381,10 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
                          ? args[0].second.i
                          : std::atoll(args[0].second.s.c_str());
         RowSet rows = serverInfo(wanted);
-        if (!result_) result_.emplace(std::move(rows));
+        if (all_)
+            all_->push_back({std::move(rows), -1});
+        else if (!result_)
+            result_.emplace(std::move(rows));
         return;
     }
     std::shared_ptr<CompiledBatch> body;

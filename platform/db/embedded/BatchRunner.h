@@ -1,7 +1,8 @@
 #pragma once
 // Runs one batch on a session: takes its compiled form from the session's cache, runs the
 // T-SQL units itself (if, blocks, exec, procedures, print, session options) and plain
-// statements through SQLite. The result is the first result that has columns.
+// statements through SQLite. The result is the first result that has columns, or, when
+// collecting, every statement's outcome.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class BatchRunner {
     void run(std::string_view text);
     // The first result with columns, or a row set that is not open.
     RowSet takeResult();
+    // From now on every statement's outcome goes to `results` instead (executeAll).
+    void collectInto(std::vector<StatementResult>* results) { all_ = results; }
 
   private:
     [[noreturn]] void failSqlite();
@@ -48,6 +51,7 @@ class BatchRunner {
     Session& session_;
     std::vector<DriverMessage>& messages_;
     std::optional<RowSet> result_;
+    std::vector<StatementResult>* all_ = nullptr;
     int nesting_ = 0;
 };
 

@@ -39,10 +39,6 @@ bool isStatementStart(const TsqlToken& t) {
     }
 }
 
-bool lineBreakBetween(const Source& s, size_t from, size_t to) {
-    return s.text.find('\n', from) < to;
-}
-
 std::string systemName(const Source& s, const TsqlToken& t) {
     return lowerAscii(std::string(s.text, t.begin + 2, t.end - t.begin - 2));
 }
@@ -178,14 +174,6 @@ std::string objectName(const Source& s, size_t& k, size_t e) {
             break;
     }
     return name;
-}
-
-bool isGoLine(const Source& s, size_t k) {
-    if (s.toks[k].keyword != K::Go) return false;
-    const bool before = k == 0 || lineBreakBetween(s, s.toks[k - 1].end, s.toks[k].begin);
-    const bool after =
-        k + 1 == s.toks.size() || lineBreakBetween(s, s.toks[k].end, s.toks[k + 1].begin);
-    return before && after;
 }
 
 bool blockStart(const Source& s, size_t k, size_t e) {

@@ -35,9 +35,6 @@ bool punct(const Source& s, size_t k, size_t e, char c);
 // after it; returns its last part, or empty text when there is no name.
 std::string objectName(const Source& s, size_t& k, size_t e);
 
-// Whether token k is a `go` on a line of its own.
-bool isGoLine(const Source& s, size_t k);
-
 bool blockStart(const Source& s, size_t k, size_t e);            // begin ... end
 bool transactionStatement(const Source& s, size_t k, size_t e);  // begin/commit/rollback tran
 bool createProcedure(const Source& s, size_t k, size_t e);

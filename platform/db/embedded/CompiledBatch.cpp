@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "../SqlScript.h"
 #include "Rewriter.h"
 
 namespace plat::db::embedded {
@@ -145,15 +146,17 @@ size_t memoryOf(const std::vector<Unit>& units) {
 CompiledBatch compileBatch(std::string text) {
     const Source src(std::move(text));
     CompiledBatch batch;
-    const size_t n = src.toks.size();
-    size_t start = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (isGoLine(src, k)) {
-            compileUnits(src, start, k, batch.units);
-            start = k + 1;
+    for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks)) {
+        if (r.repeat == 1) {
+            compileUnits(src, r.firstToken, r.endToken, batch.units);
+            continue;
         }
+        Unit repeated;
+        repeated.kind = Unit::Kind::Block;
+        repeated.repeat = r.repeat;
+        compileUnits(src, r.firstToken, r.endToken, repeated.units);
+        batch.units.push_back(std::move(repeated));
     }
-    compileUnits(src, start, n, batch.units);
     return batch;
 }
 

@@ -37,7 +37,7 @@ struct Unit {
         Sql,              // `sql` holds the rewritten statement(s)
         SqlEachRun,       // `source` is rewritten at each run (a statement SQLite cannot bind in)
         If,               // `sql`: the condition as a select; units: then [, else]
-        Block,            // units
+        Block,            // units, run `repeat` times
         CreateProcedure,  // name, source (the definition)
         DropProcedure,    // name, ifExists
         Exec,             // name, args
@@ -51,6 +51,7 @@ struct Unit {
     std::vector<Unit> units;
     std::string name;
     bool ifExists = false;
+    int repeat = 1;
     std::vector<ExecArgument> args;
     QString text;
     StatementFailure error{0, {}};
@@ -68,7 +69,8 @@ struct CompiledBatch {
     bool grew = false;
 };
 
-// Splits a batch (`go` lines included) into units.
+// Splits a text into units; its separator lines ("go", "go N") divide it as they divide a
+// script, and a part closed by "go N" runs N times.
 CompiledBatch compileBatch(std::string text);
 // Splits a stored procedure's definition `create procedure name ... as body` into its
 // parameters and the units of its body.

@@ -1,4 +1,5 @@
-// The numbered icon set: count, keys, range of numbers, picture size, distinctness, laziness.
+// The numbered icon set: count, keys, range of numbers, picture size, distinctness, the 64-pixel
+// variants, laziness.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -6,6 +7,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <climits>
+#include <cmath>
 
 #include "kiv/icons/IconLibrary.h"
 #include "kiv/icons/ImageList.h"
@@ -21,6 +23,29 @@ QByteArray pixelDigest(const QPixmap& pm) {
             QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
     }
     return hash.result();
+}
+
+// Mean difference per channel (0 to 255) between a 64-pixel picture reduced to 32 pixels (each
+// 2 by 2 block averaged) and a 32-pixel one, colours weighted by their opacity.
+double halvedDifference(const QImage& high, const QImage& low) {
+    const QImage h = high.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage l = low.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    double total = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int d = 0; d < 4; ++d)
+                    sum += h.constScanLine(2 * y + d / 2)[(2 * x + d % 2) * 4 + c];
+                total += std::abs(sum / 4.0 - l.constScanLine(y)[x * 4 + c]);
+            }
+        }
+    }
+    return total / (32 * 32 * 4);
+}
+
+QString variantResource(int n) {
+    return QStringLiteral(":/kiv/icons/png/%1@2x.png").arg(n, 4, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -64,6 +89,24 @@ TEST(IconLibrary, EveryPictureIs32By32AndDiffersFromAllOthers) {
     EXPECT_EQ(seen.size(), 679);
 }
 
+// Every picture has a 64-pixel variant showing the same picture, and a device pixel ratio of 2
+// gets that variant rather than the 32-pixel picture scaled up.
+TEST(IconLibrary, EveryPictureHasA64PixelVariantOfTheSamePicture) {
+    for (int n = 1; n <= IconLibrary::count(); ++n) {
+        const QImage drawn(variantResource(n));
+        ASSERT_EQ(drawn.size(), QSize(64, 64)) << n;
+        // The generator takes a vector drawing that differs more than this for another picture.
+        EXPECT_LE(halvedDifference(drawn, IconLibrary::picture(n, 1.0).toImage()), 30.0) << n;
+
+        const QPixmap high = IconLibrary::picture(n, 2.0);
+        ASSERT_EQ(high.size(), QSize(64, 64)) << n;
+        EXPECT_EQ(high.devicePixelRatio(), 2.0) << n;
+        EXPECT_EQ(pixelDigest(high), pixelDigest(QPixmap::fromImage(drawn))) << n;
+    }
+    EXPECT_EQ(IconLibrary::picture(3, 1.0).size(), QSize(32, 32));
+    EXPECT_TRUE(IconLibrary::picture(680, 2.0).isNull());
+}
+
 TEST(IconLibrary, DecodesOnlyThePicturesAskedFor) {
     frmResources form;
     ImageList& list = form.ilstIcons();
@@ -104,4 +147,46 @@ TEST(ImageList, UnreadableEntryGivesNoPictureAndIsNotRetried) {
     EXPECT_EQ(list.numberOf("A"), 1);
     EXPECT_EQ(list.numberOf(""), 0);
     EXPECT_EQ(list.numberOf("B"), 0);
+}
+
+// A picture file with its "@2x" variant beside it (red at 32 pixels, blue at 64, so that the
+// source shows in the colour) and one without: what each device pixel ratio gets.
+TEST(ImageList, ChoosesTheVariantByTheDevicePixelRatio) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage low(32, 32, QImage::Format_ARGB32);
+    low.fill(Qt::red);
+    QImage high(64, 64, QImage::Format_ARGB32);
+    high.fill(Qt::blue);
+    ASSERT_TRUE(low.save(dir.filePath("a.png")));
+    ASSERT_TRUE(high.save(dir.filePath("a@2x.png")));
+    ASSERT_TRUE(low.save(dir.filePath("b.png")));
+    ImageList list(QSize(32, 32), {{dir.filePath("a.png"), ""}, {dir.filePath("b.png"), ""}});
+
+    struct Case {
+        int number;
+        qreal ratio;
+        QSize size;  // in device pixels
+        qreal pixmapRatio;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {1, 1.0, {32, 32}, 1.0, Qt::red},  {1, 0.5, {32, 32}, 1.0, Qt::red},
+        {1, 2.0, {64, 64}, 2.0, Qt::blue}, {1, 1.5, {48, 48}, 1.5, Qt::blue},  // resampled
+        {1, 3.0, {64, 64}, 2.0, Qt::blue},  // drawn larger by the painter
+        {2, 2.0, {32, 32}, 1.0, Qt::red},   // no variant: the picture file
+    };
+    for (const Case& c : cases) {
+        const QString context = QStringLiteral("picture %1 at %2").arg(c.number).arg(c.ratio);
+        const QPixmap pm = list.picture(c.number, c.ratio);
+        EXPECT_EQ(pm.size(), c.size) << context.toStdString();
+        EXPECT_EQ(pm.devicePixelRatio(), c.pixmapRatio) << context.toStdString();
+        EXPECT_EQ(pm.deviceIndependentSize(), QSizeF(32, 32)) << context.toStdString();
+        EXPECT_EQ(pm.toImage().pixelColor(10, 10), c.colour) << context.toStdString();
+        // Asked again at the same ratio, the kept pixmap is served.
+        EXPECT_EQ(list.picture(c.number, c.ratio).cacheKey(), pm.cacheKey())
+            << context.toStdString();
+    }
+    // Each picture counts once as decoded, whatever sizes were drawn.
+    EXPECT_EQ(list.decodedCount(), 2);
 }

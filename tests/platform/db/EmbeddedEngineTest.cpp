@@ -420,6 +420,52 @@ TEST(SqlScriptTest, BatchesEndAtLinesOfGoAlone) {
     EXPECT_TRUE(SqlScript::batches(QStringLiteral(" \ngo\n")).isEmpty());
 }
 
+TEST(SqlScriptTest, GoInsideLiteralsNamesAndCommentsDoesNotSplit) {
+    const QString script = QStringLiteral(
+        "select 'a\ngo\nb' as [x\ngo\n]\n"
+        "/* a comment\ngo\n */ select 1 -- go\n"
+        "go 3\n"
+        "select 2\n"
+        "go 0\n");
+    const std::vector<SqlScript::Batch> batches = SqlScript::split(script);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].text, QStringLiteral("select 'a\ngo\nb' as [x\ngo\n]\n"
+                                              "/* a comment\ngo\n */ select 1 -- go\n"));
+    EXPECT_EQ(batches[0].repeat, 3);
+    // "go 0" repeats nothing: it is no separator, and the text is left to the engine.
+    EXPECT_EQ(batches[1].text, QStringLiteral("\nselect 2\ngo 0\n"));
+    EXPECT_EQ(batches[1].repeat, 1);
+    EXPECT_EQ(SqlScript::batches(script).size(), 4);
+}
+
+TEST_F(EmbeddedEngineTest, BatchSeparatorsInsideOneExecuteSplitAsInScripts) {
+    c->execute(QStringLiteral("insert into tkiv_AlertOutput values (1, 'go\ngo')\ngo 3\n"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from tkiv_AlertOutput where KEYWORD = "
+                                        "'go' || char(10) || 'go'")),
+              QStringLiteral("3"));
+}
+
+TEST_F(EmbeddedEngineTest, ExecuteAllGivesEveryResultAndCount) {
+    const std::vector<StatementResult> results = c->executeAll(
+        QStringLiteral("create table t (a int); insert into t values (1), (2), (3);"
+                       "select a from t where a < 3; update t set a = a + 10 where a > 1;"
+                       "delete from t where a = 99; select count(*) as n, max(a) as m from t;"
+                       "exec dbo.pkiv_calculate_fixed_text '7', 'me'"));
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[0].rowsAffected, 3);  // the create before it leaves no count
+    EXPECT_EQ(results[1].rows.recordCount(), 2);
+    EXPECT_EQ(results[2].rowsAffected, 2);
+    EXPECT_FALSE(results[2].rows.isOpen());
+    EXPECT_EQ(results[3].rowsAffected, 0);
+    ASSERT_TRUE(results[4].rows.isOpen());
+    EXPECT_EQ(results[4].rows.fieldName(1), QStringLiteral("m"));
+    EXPECT_EQ(results[4].rows.value(1).toText(), QStringLiteral("13"));
+    EXPECT_EQ(results[5].rows.value(0).toText(), QStringLiteral("ID 7 by me"));
+    // execute still gives the first result with columns.
+    EXPECT_EQ(scalar(*c, QStringLiteral("update t set a = 0; select 'x'; select 'y'")),
+              QStringLiteral("x"));
+}
+
 // Several processes on one file: numbers unique across processes, and concurrent writers wait
 // for each other instead of failing.
 TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
@@ -446,7 +492,7 @@ TEST(EmbeddedProcesses, SpidsAreUniqueAcrossProcesses) {
     // goes when that process's session ends.
     c->execute(QStringLiteral("create table tkiv_AlertOutput (OWNER_SPID integer, KEYWORD text)"));
     const auto writer = dbtest::runKivSql(
-        {QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+        {QStringLiteral("-S"), db.path(), QStringLiteral("--quiet"), QStringLiteral("-Q"),
          QStringLiteral("insert into dbo.tkiv_AlertOutput values (@@spid, 'theirs'); select "
                         "count(*) as n from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid")});
     ASSERT_EQ(writer.exitCode, 0) << writer.err.toStdString();

@@ -326,6 +326,26 @@ TEST_F(PostgresOdbcTest, FirstResultWithColumnsFollowsRowCounts) {
     EXPECT_FALSE(c.execute(QStringLiteral("insert into t values (3)")).isOpen());
 }
 
+TEST_F(PostgresOdbcTest, ExecuteAllGivesEveryResultAndCount) {
+    const std::vector<StatementResult> results = c.executeAll(
+        QStringLiteral("create temp table u (a int); insert into u values (1), (2), (3); "
+                       "select a from u where a < 3; update u set a = 0 where a > 1; "
+                       "select count(*) from u"));
+    std::vector<long long> counts;
+    std::vector<long> rowSets;
+    for (const StatementResult& r : results) {
+        if (r.rows.isOpen())
+            rowSets.push_back(r.rows.recordCount());
+        else if (r.rowsAffected >= 0)
+            counts.push_back(r.rowsAffected);
+    }
+    EXPECT_EQ(rowSets, (std::vector<long>{2, 1}));
+    // The driver may give the create a count of 0; the insert and update counts follow it.
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_EQ(counts[counts.size() - 2], 3);
+    EXPECT_EQ(counts.back(), 2);
+}
+
 TEST_F(PostgresOdbcTest, InformationalMessagesReachTheList) {
     RowSet rs =
         c.execute(QStringLiteral("do $$ begin raise notice 'kiv notice'; end $$; select 1"));
@@ -355,7 +375,7 @@ TEST_F(PostgresOdbcTest, ConnectionKilledByTheServerIsSeenAsClosed) {
 // "no connection to the server"), the connection must count as lost, so that the data access
 // opens it again; before, it stayed open and every statement failed for good.
 TEST_F(PostgresOdbcTest, ConnectionToARestartedServerIsSeenAsClosed) {
-    for (const QString mode : {QStringLiteral("fast"), QStringLiteral("immediate")}) {
+    for (const QString& mode : {QStringLiteral("fast"), QStringLiteral("immediate")}) {
         SCOPED_TRACE(mode.toStdString());
         if (c.state() == ObjectState::Closed)
             c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
@@ -368,6 +388,37 @@ TEST_F(PostgresOdbcTest, ConnectionToARestartedServerIsSeenAsClosed) {
         c.open(connectionString(QStringLiteral("kivpg"), QStringLiteral("postgres")));
         EXPECT_EQ(scalar(c, QStringLiteral("select 'back'")), QStringLiteral("back"));
     }
+}
+
+// With a watch, a long statement runs while the tick goes on here, and a cancel from the tick
+// stops it as cancelled, leaving the connection usable; without a tick, the time limit stops it
+// the same way.
+TEST_F(PostgresOdbcTest, WatchedStatementCanBeCancelledFromTheTick) {
+    int ticks = 0;
+    c.setWatch(
+        [&] {
+            if (++ticks == 3) c.cancel();
+        },
+        0);
+    try {
+        c.execute(QStringLiteral("select pg_sleep(60)"));
+        ADD_FAILURE() << "the statement was not cancelled";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), plat::db::kOperationCancelled) << e.description().toStdString();
+    }
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(c.state(), ObjectState::Open);
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'after'")), QStringLiteral("after"));
+
+    c.setWatch({}, 1);
+    try {
+        c.execute(QStringLiteral("select pg_sleep(60)"));
+        ADD_FAILURE() << "the time limit did not stop the statement";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), plat::db::kOperationCancelled) << e.description().toStdString();
+    }
+    c.setWatch({}, 0);
+    EXPECT_EQ(scalar(c, QStringLiteral("select 'again'")), QStringLiteral("again"));
 }
 
 // A statement the server refuses leaves a healthy connection open, also inside a transaction

@@ -1,0 +1,24 @@
+# cpack -G DEB: one package with the programs, libraries, scripts and documentation. The
+# dependencies on shared libraries come from dpkg-shlibdeps; the rest are named here.
+set(CPACK_PACKAGE_NAME norvale)
+set(CPACK_PACKAGE_VENDOR "Norvale")
+set(CPACK_PACKAGE_CONTACT "Norvale maintainers <maintainers@norvale.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Alert panel for association staff, with its host and SQL tool")
+set(CPACK_PACKAGE_DESCRIPTION "The KIV alert panel and KIVDetail alert item as Qt control \
+libraries, the kiv-host application that hosts them, and the kiv-sql command-line client.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${KIV_PRODUCT_URL})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ${CMAKE_BINARY_DIR}/bin)
+# Qt finds its platform plugins at run time (no link-time dependency shows them); the ODBC
+# drivers are chosen by the deployment.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, unixodbc")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc, odbc-postgresql, freetds-bin")
+set(CPACK_GENERATOR DEB)
+include(CPack)

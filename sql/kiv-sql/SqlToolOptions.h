@@ -1,0 +1,40 @@
+#pragma once
+// The command line of kiv-sql, in the manner of SQL Server's command-line tool: single-letter
+// options take their value as the next argument or joined to the letter (-h-1, -S/srv/a.db).
+#include <QString>
+#include <QStringList>
+
+struct SqlToolOptions {
+    enum class Format {
+        Text,  // separated columns; tab, line breaks and backslash escaped in values
+        Csv,   // RFC 4180
+    };
+
+    QString server;          // -S
+    QString database;        // -d
+    QString login;           // -U
+    QString query;           // -Q
+    bool haveQuery = false;  // -Q given (its text may be empty)
+    QStringList inputFiles;  // -i, in order
+    QString outputFile;      // -o
+    QString separator;       // -s; empty: the format's own (tab, or "," for --csv)
+    int headers = 0;         // -h: -1 none, 0 once per result, N every N rows
+    bool trim = false;       // -W
+    bool quiet = false;      // --quiet: no "(N rows affected)"
+    Format format = Format::Text;
+    bool create = false;  // --create
+
+    enum class Outcome {
+        Run,      // options complete: go on
+        Help,     // print message on standard output, exit 0 (--help, -?, --version)
+        Invalid,  // print message on standard error, exit 2
+    };
+    // Reads the arguments (program name first). For Help and Invalid, `message` is the text to
+    // print.
+    Outcome parse(const QStringList& arguments, QString& message);
+
+    // The separator between columns for the chosen format.
+    QString columnSeparator() const;
+
+    static QString helpText();
+};
