@@ -25,6 +25,14 @@ elseif(KIV_SANITIZE)
   add_link_options(${KIV_SANITIZER_FLAGS})
 endif()
 
+# The ODBC driver manager loads its installer library at run time and unloads it again before
+# the process ends; the leak check at exit then cannot name the library that holds the memory
+# it keeps, and no suppression by library name applies. Linked into every program of an
+# instrumented build, the library stays loaded. (Test drivers stay loaded through DontDLClose.)
+if(KIV_SANITIZE OR KIV_FUZZ)
+  add_link_options(LINKER:--push-state,--no-as-needed -lodbcinst LINKER:--pop-state)
+endif()
+
 # Environment entries for tests of an instrumented build (empty otherwise). Leaks that the
 # toolkit and the font library keep until exit are suppressed by name; any other leak fails.
 set(KIV_SANITIZER_ENVIRONMENT "")

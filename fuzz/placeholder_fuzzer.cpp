@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kiv/rules/LiteralFilling.h"
+#include "kiv/rules/RulePlaceholders.h"
 #include "platform/db/TsqlTokenizer.h"
 
 namespace {
@@ -23,7 +23,7 @@ QString literal(QString text) {
 
 std::string filled(const QString& criteria, const QString& id, const QString& user) {
     const QString qId = literal(id), qUser = literal(user);
-    const QString filledText = kiv::LiteralFilling::fillRule(criteria, qId, qUser);
+    const QString filledText = kiv::RulePlaceholders::fill(criteria, qId, qUser);
     return filledText.toStdString();
 }
 

@@ -89,7 +89,7 @@ QWidget* ControlWindows::open(const QString& classId) {
     }
     control->move(0, 0);
     frame->setFixedSize(control->size());
-    open_.push_back({classId, frame, control});
+    open_.push_back({classId, frame, control, control});
     // However the control ends (CloseSelf, the host), its window goes with it.
     connect(control, &QObject::destroyed, this, &ControlWindows::controlGone);
     frame->show();
@@ -117,11 +117,13 @@ void ControlWindows::showTitle(plat::ActiveControl* control, const QString& titl
         if (o.control == control && o.window) o.window->setWindowTitle(title);
 }
 
-void ControlWindows::controlGone() {
-    // The control is gone (its guard is null by now): close the windows it left empty.
+void ControlWindows::controlGone(QObject* control) {
+    // Raised from the widget's destructor: the guard still holds the object, which is no longer
+    // a control, so the entry is found by address and the guard is not read. Close the windows
+    // it left empty.
     std::vector<QPointer<QWidget>> empty;
     for (auto it = open_.begin(); it != open_.end();) {
-        if (it->control) {
+        if (it->controlObject != control) {
             ++it;
             continue;
         }

@@ -51,9 +51,10 @@ class ControlWindows : public QObject {
         QString classId;
         QPointer<QWidget> window;
         QPointer<plat::ActiveControl> control;
+        const QObject* controlObject;  // the control's address, to match its end by
     };
     void showTitle(plat::ActiveControl* control, const QString& title);
-    void controlGone();
+    void controlGone(QObject* control);
     void windowClosing(QWidget* window);
 
     ControlHost& host_;

@@ -6,7 +6,8 @@
 namespace plat {
 namespace {
 DesktopServices* g_services = nullptr;
-}
+thread_local BoxOwner* t_innermostOwner = nullptr;
+}  // namespace
 
 DesktopServices::~DesktopServices() = default;
 
@@ -22,6 +23,27 @@ DesktopServices* DesktopServices::install(DesktopServices* services) {
     DesktopServices* previous = g_services;
     g_services = services;
     return previous;
+}
+
+BoxOwner::BoxOwner(QWidget* control) : control_(control), outer_(t_innermostOwner) {
+    t_innermostOwner = this;
+}
+
+BoxOwner::~BoxOwner() {
+    t_innermostOwner = outer_;
+}
+
+QWidget* BoxOwner::window() {
+    return t_innermostOwner && t_innermostOwner->control_ ? t_innermostOwner->control_->window()
+                                                          : nullptr;
+}
+
+BusyCursor::BusyCursor() {
+    DesktopServices::current().setBusyCursor(true);
+}
+
+BusyCursor::~BusyCursor() {
+    DesktopServices::current().setBusyCursor(false);
 }
 
 MsgAnswer showMessage(const QString& library, const QString& text, MsgButtons buttons, MsgIcon icon,

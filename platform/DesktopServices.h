@@ -2,12 +2,12 @@
 // The desktop's modal and shell services: message boxes, popup menus, clipboard, beep,
 // shell open and letting pending window events run. One instance per process is installed;
 // the application installs the Qt one, tests a recording double.
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 #include "PlatformExport.h"
-
-class QWidget;
 
 namespace plat {
 
@@ -45,6 +45,34 @@ class PLATFORM_EXPORT DesktopServices {
     static DesktopServices& current();
     // Installs `services` (not owned) and returns the previous one.
     static DesktopServices* install(DesktopServices* services);
+};
+
+// While one lives, the message boxes and menus shown on this thread belong to the window of
+// `control` (centred on it and kept in front of it); the innermost one counts. A control opens
+// one around the work that the user or the host starts in it.
+class PLATFORM_EXPORT BoxOwner {
+  public:
+    explicit BoxOwner(QWidget* control);
+    ~BoxOwner();
+    BoxOwner(const BoxOwner&) = delete;
+    BoxOwner& operator=(const BoxOwner&) = delete;
+
+    // The top-level window of the innermost living owner's control; null when there is none
+    // or its control is gone.
+    static QWidget* window();
+
+  private:
+    QPointer<QWidget> control_;
+    BoxOwner* outer_;
+};
+
+// The busy cursor of the installed services while one lives.
+class PLATFORM_EXPORT BusyCursor {
+  public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // Shows a message box through the installed services; an empty title shows `library`

@@ -36,6 +36,13 @@ QClipboard& requireClipboard() {
     return *clipboard;
 }
 
+// The window a box or menu belongs to: that of the control doing the work (BoxOwner), else the
+// active window. A box with an owner is centred on it and stays in front of it.
+QWidget* ownerWindow() {
+    if (QWidget* owner = BoxOwner::window()) return owner;
+    return QApplication::activeWindow();
+}
+
 }  // namespace
 
 QtDesktopServices::QtDesktopServices(ShellLauncher launcher) : launcher_(std::move(launcher)) {
@@ -48,7 +55,7 @@ QtDesktopServices::~QtDesktopServices() {
 
 MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& title,
                                         MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWindow());
     box.setWindowTitle(title);
     // Texts come from data (alert descriptions); never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -68,7 +75,7 @@ MsgAnswer QtDesktopServices::messageBox(const QString& text, const QString& titl
 }
 
 int QtDesktopServices::popupMenu(const std::vector<MenuEntry>& entries) {
-    QMenu menu(QApplication::activeWindow());
+    QMenu menu(ownerWindow());
     std::vector<QAction*> actions;
     for (const MenuEntry& entry : entries) {
         QAction* action = entry.caption == QLatin1String("-") ? menu.addSeparator()

@@ -55,6 +55,7 @@ MsgAnswer RecordingDesktopServices::messageBox(const QString& text, const QStrin
     e.buttons = buttons;
     e.icon = icon;
     e.answer = answer;
+    e.owner = BoxOwner::window();
     record(std::move(e));
     return answer;
 }
@@ -63,6 +64,7 @@ int RecordingDesktopServices::popupMenu(const std::vector<MenuEntry>& entries) {
     int index = -1;
     Event e(Event::Kind::PopupMenu);
     e.entries = entries;
+    e.owner = BoxOwner::window();
     if (!menuChoices_.empty()) {
         const QString want = menuChoices_.front();
         menuChoices_.pop_front();

@@ -25,6 +25,8 @@ class PLATFORM_EXPORT RecordingDesktopServices : public DesktopServices {
         MsgButtons buttons = MsgButtons::OK;
         MsgIcon icon = MsgIcon::None;
         MsgAnswer answer = MsgAnswer::OK;
+        // MessageBox and PopupMenu: the window the box or menu belongs to (BoxOwner), if any
+        QWidget* owner = nullptr;
         // PopupMenu
         std::vector<MenuEntry> entries;
         std::optional<QString> choice;

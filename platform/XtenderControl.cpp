@@ -1,5 +1,7 @@
 #include "XtenderControl.h"
 
+#include "DesktopServices.h"
+
 namespace plat {
 
 HostEventSink::~HostEventSink() = default;
@@ -16,6 +18,8 @@ Value XtenderControl::invoke(const QString& name, std::vector<Value>& args, Call
         return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
     };
     if (kind != CallKind::PropertyPut) {
+        // What the host starts here shows its boxes on the control's window.
+        const BoxOwner owner(this);
         if (is("XtenderInit") && args.empty()) {
             XtenderInit();
             return {};

@@ -9,6 +9,7 @@
 
 #include "ProductVersion.h"
 #include "platform/DesktopServices.h"
+#include "platform/LiteralFilling.h"
 #include "platform/Procedure.h"
 #include "platform/RuntimeError.h"
 #include "platform/SecretMask.h"
@@ -578,9 +579,7 @@ bool CheckVersions(std::int16_t level) {
 // ---------------------------------------------------------------------------------------------
 
 QString SqlText(const QString& text) {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return plat::LiteralFilling::literal(text);
 }
 
 void ResetModuleState() {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "LiteralFilling.h"
+#include "RulePlaceholders.h"
 #include "kiv/data/modSubroutines.h"
 #include "kivdetail/item/AlertFields.h"
 #include "platform/DesktopServices.h"
@@ -291,8 +291,8 @@ QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
 
 QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
     // Each value stays inside its literal whatever surrounds the placeholder (see
-    // LiteralFilling), and text put in is never searched again.
-    return LiteralFilling::fillRule(criteria, qId, qUser);
+    // plat::LiteralFilling), and text put in is never searched again.
+    return RulePlaceholders::fill(criteria, qId, qUser);
 }
 
 void AlertRun::ClearAlertDetails(int slot) {

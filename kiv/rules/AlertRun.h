@@ -12,7 +12,7 @@
 
 #include "kiv/KIVExport.h"
 #include "kiv/rules/AlertRule.h"
-#include "kiv/rules/LiteralFilling.h"
+#include "kiv/rules/RulePlaceholders.h"
 #include "kivdetail/item/AlertOutput.h"
 #include "platform/RuntimeError.h"
 #include "platform/Value.h"
@@ -175,7 +175,7 @@ class KIV_EXPORT AlertRun {
     RunReports& reports_;
     std::array<kivdetail::AlertOutput, kSlots> aoAlerts_{};
     int iAlertCount_ = 0;
-    LiteralFilling::RuleTexts ruleTexts_;  // the criteria of the runs, each read once
+    RulePlaceholders::Texts ruleTexts_;  // the criteria of the runs, each read once
 };
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 
 #include "ItemModule.h"
 #include "platform/ActiveControl.h"
+#include "platform/LiteralFilling.h"
 #include "platform/Procedure.h"
 
 namespace kivdetail {
@@ -9,9 +10,10 @@ namespace kivdetail {
 using plat::Procedure;
 
 QString SqlActionStatement(const QString& sActionText, const QString& sKeyValue) {
-    return QString(sActionText)
-        .replace(QStringLiteral("{ID}"),
-                 QString(sKeyValue).replace(QLatin1Char('\''), QStringLiteral("''")));
+    using plat::LiteralFilling;
+    const QString qKey = LiteralFilling::literal(sKeyValue);
+    return LiteralFilling::fill(
+        sActionText, {{u"{ID}", &qKey, Qt::CaseSensitive, LiteralFilling::InString::Text}});
 }
 
 bool DoActionSQLInContainer(const plat::ActiveControl& item, const QString& sSQL) {

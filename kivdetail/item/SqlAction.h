@@ -9,8 +9,10 @@ class ActiveControl;
 
 namespace kivdetail {
 
-// The statement with every "{ID}" replaced by the key value as the inside of a string literal
-// (single quotes doubled).
+// The statement with every "{ID}" (exact case) filled with the key value so that it never
+// leaves its literal (plat::LiteralFilling): inside quotes, as in '{ID}', it stands as the text
+// of that string, with single quotes doubled; elsewhere as a string literal of its own; inside
+// a comment it cannot end the comment.
 QString SqlActionStatement(const QString& sActionText, const QString& sKeyValue);
 
 // Calls the container's DoActionSQL with the statement; true whatever the container did (a

@@ -528,6 +528,7 @@ bool ctlAlertDetail::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ctlAlertDetail::ShowPopupMenu() {
+    const plat::BoxOwner owner(this);
     enum Entry { kZoom, kClipboard, kAction, kCancel };
     std::vector<plat::MenuEntry> mnuContext{{QStringLiteral("&Zoom details"), true},
                                             {QStringLiteral("Clipboard"), true},
@@ -560,6 +561,7 @@ void ctlAlertDetail::ShowPopupMenu() {
 }
 
 void ctlAlertDetail::ZoomDetails() {
+    const plat::BoxOwner owner(this);
     Procedure proc(procName("ZoomDetails"), Procedure::Style::Silent);
     proc(100, [&] {
         plat::showMessage(kLibrary,
@@ -609,6 +611,7 @@ bool ctlAlertDetail::WindowProc(QObject* window, QEvent* event) {
 // Automation
 
 void ctlAlertDetail::PerformAutomation() {
+    const plat::BoxOwner owner(this);
     Procedure proc(procName("PerformAutomation"));
     proc(100, [&] {
         if (record_.bAutoClipboard) CopyToClipboard();
@@ -644,6 +647,7 @@ void ctlAlertDetail::CopyToClipboard() {
 // Actions
 
 void ctlAlertDetail::PerformAction() {
+    const plat::BoxOwner owner(this);
     QString sCommand;
     bool bSuccess = false;
     Procedure proc(procName("PerformAction"), Procedure::Style::MultiLine);
@@ -652,8 +656,9 @@ void ctlAlertDetail::PerformAction() {
     proc(110, [&] {
         const bool byId = record_.sEventType == QLatin1String("ID");
         if (record_.sActionType == QLatin1String("SQL")) {
-            // The key value stands inside a string literal of the administrator's SQL.
             if (byId) sCommand = SqlActionStatement(sCommand, record_.sKeyValue);
+            // The panel runs the statement, which may take a while.
+            const plat::BusyCursor busy;
             bSuccess = DoActionSQLInContainer(*this, sCommand);
         } else if (record_.sActionType == QLatin1String("TaskCentre")) {
             bSuccess = DoActionTaskCentre(*this, sCommand, record_.sKeyValue, record_.sImisUser);

@@ -3,6 +3,7 @@
 // FetchTaskCentreServerAlias from a table of server configurations.
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -14,11 +15,14 @@ class TestContainer : public plat::Dispatchable {
     std::vector<std::pair<QString, QString>> calls;
     QMap<QString, QString> servers;
     bool offersDoActionSQL = true;
+    // Runs inside each DoActionSQL call, as the panel's statement would.
+    std::function<void()> whileRunningSQL;
 
     plat::Value invoke(const QString& name, std::vector<plat::Value>& args,
                        plat::CallKind) override {
         if (name.compare("DoActionSQL", Qt::CaseInsensitive) == 0 && offersDoActionSQL) {
             calls.emplace_back("DoActionSQL", args.at(0).toText());
+            if (whileRunningSQL) whileRunningSQL();
             return {};
         }
         if (name.compare("FetchTaskCentreServerAlias", Qt::CaseInsensitive) == 0) {

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "ItemFixture.h"
+#include "support/EmbeddedDatabase.h"
 
 namespace {
 
@@ -144,13 +145,69 @@ TEST_P(SqlActionTest, HandsTheStatementToTheContainer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, SqlActionTest,
-    ::testing::Values(SqlCase{"UPDATE Name SET X='{ID}' WHERE ID='{ID}'", "ID", "1234",
-                              "UPDATE Name SET X='1234' WHERE ID='1234'"},
-                      SqlCase{"EXEC p '{id}', '{ID}'", "ID", "1234", "EXEC p '{id}', '1234'"},
-                      SqlCase{"DELETE FROM T WHERE ID='{ID}'", "ID", "12'; DROP TABLE T; --",
-                              "DELETE FROM T WHERE ID='12''; DROP TABLE T; --'"},
-                      SqlCase{"DELETE FROM T WHERE ID='{ID}'", "Invoice", "77",
-                              "DELETE FROM T WHERE ID='{ID}'"}));
+    ::testing::Values(
+        SqlCase{"UPDATE Name SET X='{ID}' WHERE ID='{ID}'", "ID", "1234",
+                "UPDATE Name SET X='1234' WHERE ID='1234'"},
+        SqlCase{"EXEC p '{id}', '{ID}'", "ID", "1234", "EXEC p '{id}', '1234'"},
+        SqlCase{"DELETE FROM T WHERE ID='{ID}'", "ID", "12'; DROP TABLE T; --",
+                "DELETE FROM T WHERE ID='12''; DROP TABLE T; --'"},
+        SqlCase{"DELETE FROM T WHERE ID='{ID}'", "Invoice", "77", "DELETE FROM T WHERE ID='{ID}'"},
+        // Outside quotes the key value is a string literal of its own.
+        SqlCase{"DELETE FROM T WHERE ID={ID}", "ID", "1 or 1=1",
+                "DELETE FROM T WHERE ID='1 or 1=1'"},
+        // In a comment it cannot end the comment.
+        SqlCase{"EXEC p '{ID}' /* for {ID} */", "ID", "x */ ; delete from dbo.Name; /*",
+                "EXEC p 'x */ ; delete from dbo.Name; /*' /* for 'x * / ; delete "
+                "from dbo.Name; / *' */"},
+        SqlCase{"EXEC p -- {ID}\n", "ID", "x\ndelete from dbo.Name",
+                "EXEC p -- 'x delete from dbo.Name'\n"}));
+
+// Whatever the key value and wherever the administrator put {ID}, the engine runs no part of
+// the value: the statement runs as written, or fails.
+TEST_F(ActionsTest, SqlActionKeyValueNeverRunsOnTheEngine) {
+    const test::EmbeddedDatabase db;
+    db.exec("insert into Users (UserId) values ('KEEP')");
+    struct Case {
+        const char* action;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"update Users set UserId = UserId /* {ID} */", "x */ ; delete from dbo.Users; /*"},
+        {"update Users set UserId = UserId -- {ID}", "x\n; delete from dbo.Users; --"},
+        {"update Users set UserId = UserId -- {ID}", "x\r\n; delete from dbo.Users; --"},
+        {"update Users set UserId = UserId where UserId = '{ID}'", "'; delete from dbo.Users; --"},
+        {"update Users set UserId = UserId where UserId = {ID}", "0; delete from dbo.Users"},
+        {"update Users set UserId = UserId where [{ID}] = 1", "a]=1; delete from dbo.Users; --"},
+    };
+    for (const Case& c : cases) {
+        container.calls.clear();
+        setAction("SQL", QString::fromUtf8(c.action), "ID", QString::fromUtf8(c.key));
+        clickAction();
+        ASSERT_EQ(container.calls.size(), 1u);
+        const QString sql = container.calls[0].second;
+        try {
+            db.exec(sql);
+        } catch (const std::exception&) {
+            // A statement that does not run is fine; one that runs the key value is not.
+        }
+        EXPECT_EQ(db.scalar("select count(*) from Users where UserId = 'KEEP'"), "1")
+            << sql.toStdString();
+    }
+}
+
+TEST_F(ActionsTest, SqlActionShowsTheBusyCursorWhileThePanelRunsIt) {
+    int depthWhileRunning = -1;
+    container.whileRunningSQL = [&] { depthWhileRunning = desktop.busyCursorDepth(); };
+    int depthAtBox = -1;
+    desktop.setListener([&](const auto& e) {
+        if (e.kind == Kind::MessageBox) depthAtBox = desktop.busyCursorDepth();
+    });
+    setAction("SQL", "UPDATE T SET A=1");
+    clickAction();
+    EXPECT_EQ(depthWhileRunning, 1);
+    EXPECT_EQ(depthAtBox, 0);  // the user answers the box with the normal cursor
+    EXPECT_EQ(desktop.busyCursorDepth(), 0);
+}
 
 TEST_F(ActionsTest, SqlActionSucceedsEvenWithoutAContainerThatTakesIt) {
     container.offersDoActionSQL = false;
@@ -161,6 +218,30 @@ TEST_F(ActionsTest, SqlActionSucceedsEvenWithoutAContainerThatTakesIt) {
     item.setContainer(nullptr);
     clickAction();
     EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kSuccess});
+}
+
+// The boxes and the menu an item shows belong to the window it sits in (the host's), also
+// when the panel starts the work and no window is active.
+TEST(ItemBoxes, BelongToTheWindowTheItemSitsIn) {
+    plat::RecordingDesktopServices desktop;
+    TestContainer container;
+    QWidget host;
+    auto* item = new kivdetail::ctlAlertDetail(new QWidget(&host));
+    item->setContainer(&container);
+    host.show();
+    kivdetail::AlertOutput r;
+    r.sKeyword = "Unpaid";
+    r.sDescription = "Invoice 77 is unpaid";
+    r.sActionType = "SQL";
+    r.sActionText = "UPDATE T SET A=1";
+    r.bAutoPopup = r.bAutoAction = true;
+    item->SetAll(r);
+    item->PerformAutomation();
+    desktop.chooseNext("Perform &action");
+    QTest::mouseClick(item->findChild<QWidget*>("cmdAction"), Qt::RightButton);
+    const auto& events = desktop.events();
+    ASSERT_EQ(events.size(), 4u);  // zoom, success; menu, success
+    for (const auto& e : events) EXPECT_EQ(e.owner, &host);
 }
 
 // Automation ---------------------------------------------------------------------------------

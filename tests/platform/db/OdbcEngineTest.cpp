@@ -23,13 +23,15 @@ const QString kTdsDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtds
 const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
 
 // A private driver list: ODBCSYSINI points at a directory of our own, so no system file is read
-// or written. Must be set up before the first ODBC call of the process.
+// or written. Must be set up before the first ODBC call of the process. The drivers stay loaded
+// until the process ends (DontDLClose), so that the leak check of an instrumented build still
+// knows which driver holds memory at exit.
 class PrivateOdbc {
   public:
     PrivateOdbc() {
         write(QStringLiteral("odbcinst.ini"),
-              QStringLiteral(
-                  "[SQLite3]\nDriver=%1\n\n[PostgreSQL]\nDriver=%2\n\n[FreeTDS]\nDriver=%3\n")
+              QStringLiteral("[SQLite3]\nDriver=%1\nDontDLClose=1\n\n[PostgreSQL]\nDriver=%2\n"
+                             "DontDLClose=1\n\n[FreeTDS]\nDriver=%3\nDontDLClose=1\n")
                   .arg(kSqliteDriver, kPgDriver, kTdsDriver));
         qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
         qputenv("ODBCINSTINI", "odbcinst.ini");

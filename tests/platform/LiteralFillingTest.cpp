@@ -2,15 +2,14 @@
 // text around the placeholder.
 #include <gtest/gtest.h>
 
-#include "kiv/data/modSubroutines.h"
-#include "kiv/rules/LiteralFilling.h"
+#include "platform/LiteralFilling.h"
 #include "support/EmbeddedDatabase.h"
 
 namespace {
 
 QString fillId(const QString& text, const QString& id) {
-    const QString literal = modSubroutines::SqlText(id);
-    return kiv::LiteralFilling::fill(text, {{u"{id}", &literal}});
+    const QString literal = plat::LiteralFilling::literal(id);
+    return plat::LiteralFilling::fill(text, {{u"{id}", &literal}});
 }
 
 TEST(LiteralFilling, FitsTheLiteralToWhereThePlaceholderStands) {
@@ -39,26 +38,6 @@ TEST(LiteralFilling, FitsTheLiteralToWhereThePlaceholderStands) {
         EXPECT_EQ(fillId(QString::fromUtf8(c.text), QString::fromUtf8(c.id)),
                   QString::fromUtf8(c.expected))
             << c.text;
-}
-
-// Texts kept from run to run fill as a fresh reading does, for other values, in another order
-// and with texts added; a text a run did not use is not kept.
-TEST(LiteralFilling, RuleTextsFillAsAFreshReading) {
-    const QString a = "select {id} as KEYWORD, '@user' as DESCRIPTION -- @ID";
-    const QString b = "select [{ID}] /* {user} */ from x where y = @psURL";
-    const QString c = "select 1 where @sUserName = '{id}'";
-    kiv::LiteralFilling::RuleTexts texts;
-    const std::vector<std::vector<QString>> runs = {{a, b}, {a, b}, {b, c, a}, {c}};
-    const QString ids[] = {"'M1'", "'O''B'", "'x'", "'y'"};
-    for (size_t r = 0; r < runs.size(); ++r) {
-        texts.startRun();
-        for (const QString& text : runs[r])
-            EXPECT_EQ(texts.fill(text, ids[r], "'dbo'"),
-                      kiv::LiteralFilling::fillRule(text, ids[r], "'dbo'"))
-                << "run " << r << ": " << text.toStdString();
-    }
-    texts.startRun();
-    EXPECT_EQ(texts.kept(), 1u) << "only the text of the last run stays";
 }
 
 // The filled text, run by the embedded engine, never runs any part of the record ID.

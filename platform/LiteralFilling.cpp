@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace kiv {
+namespace plat {
 namespace {
 
 using Standing = LiteralFilling::Standing;
@@ -87,7 +87,8 @@ bool isLineBreak(QChar c) {
 }
 
 // The literal as it may stand where the two readers are.
-QString fitted(const QString& literal, const Standing& embedded, const Standing& server) {
+QString fitted(const QString& literal, LiteralFilling::InString inString, const Standing& embedded,
+               const Standing& server) {
     if (embedded.context == Context::Code && server.context == Context::Code) return literal;
     const Standing* readers[] = {&embedded, &server};
     bool code = false, string = false, lineComment = false, blockComment = false;
@@ -100,6 +101,8 @@ QString fitted(const QString& literal, const Standing& embedded, const Standing&
     QString out;
     if (string && code)
         out = QStringLiteral("''");
+    else if (string && inString == LiteralFilling::InString::Text)
+        out = literal.mid(1, literal.size() - 2);  // its quotes already doubled
     else if (string)
         out = QString(literal).replace(QLatin1Char('\''), QStringLiteral("''"));
     else
@@ -134,9 +137,9 @@ QString fitted(const QString& literal, const Standing& embedded, const Standing&
 // of a name's first character. Characters below 128 are looked up in a table.
 class FirstCharacters {
   public:
-    explicit FirstCharacters(const std::vector<QStringView>& names) {
-        for (QStringView name : names)
-            if (!name.isEmpty()) lower_ += name.front().toLower();
+    explicit FirstCharacters(const std::vector<LiteralFilling::Placeholder>& placeholders) {
+        for (const LiteralFilling::Placeholder& p : placeholders)
+            if (!p.name.isEmpty()) lower_ += p.name.front().toLower();
         for (char16_t c = 0; c < 128; ++c) ascii_[c] = lower_.contains(QChar(c).toLower());
     }
     bool mayBegin(QChar c) const {
@@ -150,10 +153,10 @@ class FirstCharacters {
 
 }  // namespace
 
-LiteralFilling::Template::Template(QStringView text, const std::vector<QStringView>& names)
+LiteralFilling::Template::Template(QStringView text, const std::vector<Placeholder>& placeholders)
     : text_(text.toString()) {
     Reader embedded(false), server(true);
-    const FirstCharacters firsts(names);
+    const FirstCharacters firsts(placeholders);
     QString kept;  // the text without the names
     kept.reserve(text.size());
     qsizetype copied = 0;  // text before this position is already in `kept`
@@ -163,8 +166,9 @@ LiteralFilling::Template::Template(QStringView text, const std::vector<QStringVi
         int found = -1;
         if (firsts.mayBegin(text[i])) {
             const QStringView rest = text.mid(i);
-            for (size_t k = 0; k < names.size(); ++k) {
-                if (!names[k].isEmpty() && rest.startsWith(names[k], Qt::CaseInsensitive)) {
+            for (size_t k = 0; k < placeholders.size(); ++k) {
+                const Placeholder& p = placeholders[k];
+                if (!p.name.isEmpty() && rest.startsWith(p.name, p.nameCase)) {
                     found = static_cast<int>(k);
                     break;
                 }
@@ -178,16 +182,17 @@ LiteralFilling::Template::Template(QStringView text, const std::vector<QStringVi
             continue;
         }
         kept += text.mid(copied, i - copied);
+        const Placeholder& p = placeholders[static_cast<size_t>(found)];
         pieces_.push_back(
-            {kept.size() - pieceStart, found, embedded.standing(), server.standing()});
+            {kept.size() - pieceStart, found, p.inString, embedded.standing(), server.standing()});
         pieceStart = kept.size();
         // Names are made of letters, digits, "@", "{" and "}": none of them changes where a
         // reader stands, so the readers go on after the name as if it were not there.
-        i += names[static_cast<size_t>(found)].size();
+        i += p.name.size();
         copied = i;
     }
     kept += text.mid(copied);
-    pieces_.push_back({kept.size() - pieceStart, -1, {}, {}});
+    pieces_.push_back({kept.size() - pieceStart, -1, InString::Literal, {}, {}});
     text_ = std::move(kept);
 }
 
@@ -197,9 +202,9 @@ QString LiteralFilling::Template::fill(const std::vector<const QString*>& values
     fits.reserve(pieces_.size() - 1);
     qsizetype size = text_.size();
     for (const Piece& piece : pieces_) {
-        if (piece.name < 0) break;
-        fits.push_back(
-            fitted(*values[static_cast<size_t>(piece.name)], piece.embedded, piece.server));
+        if (piece.placeholder < 0) break;
+        fits.push_back(fitted(*values[static_cast<size_t>(piece.placeholder)], piece.inString,
+                              piece.embedded, piece.server));
         size += fits.back().size();
     }
     QString out;
@@ -214,76 +219,15 @@ QString LiteralFilling::Template::fill(const std::vector<const QString*>& values
 }
 
 QString LiteralFilling::fill(QStringView text, const std::vector<Placeholder>& placeholders) {
-    std::vector<QStringView> names;
     std::vector<const QString*> values;
-    for (const Placeholder& p : placeholders) {
-        names.push_back(p.name);
-        values.push_back(p.value);
-    }
-    return Template(text, names).fill(values);
+    values.reserve(placeholders.size());
+    for (const Placeholder& p : placeholders) values.push_back(p.value);
+    return Template(text, placeholders).fill(values);
 }
 
-namespace {
-
-// The rule placeholders, in the order they are tried at each place; no one is a prefix of
-// another there. Each stands for the record ID, the user or the desktop's URL.
-enum RuleValue { kId, kUser, kUrl };
-struct RulePlaceholder {
-    QStringView name;
-    RuleValue value;
-};
-constexpr RulePlaceholder kRulePlaceholders[] = {
-    {u"{id}", kId},  {u"{user}", kUser}, {u"@psId", kId},
-    {u"@id", kId},   {u"@user", kUser},  {u"@sUserName", kUser},
-    {u"@URL", kUrl}, {u"@sURL", kUrl},   {u"@psURL", kUrl}};
-
-const std::vector<QStringView>& ruleNames() {
-    static const std::vector<QStringView> names = [] {
-        std::vector<QStringView> out;
-        for (const RulePlaceholder& p : kRulePlaceholders) out.push_back(p.name);
-        return out;
-    }();
-    return names;
+QString LiteralFilling::literal(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
-std::vector<const QString*> ruleValues(const QString& qId, const QString& qUser) {
-    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    std::vector<const QString*> out;
-    out.reserve(std::size(kRulePlaceholders));
-    for (const RulePlaceholder& p : kRulePlaceholders)
-        out.push_back(p.value == kId ? &qId : p.value == kUser ? &qUser : &qUrl);
-    return out;
-}
-
-}  // namespace
-
-QString LiteralFilling::fillRule(QStringView criteria, const QString& qId, const QString& qUser) {
-    return Template(criteria, ruleNames()).fill(ruleValues(qId, qUser));
-}
-
-void LiteralFilling::RuleTexts::startRun() {
-    for (auto it = texts_.begin(); it != texts_.end();)
-        it = it->second.lastRun == run_ ? std::next(it) : texts_.erase(it);
-    ++run_;
-    expected_.swap(asked_);
-    asked_.clear();
-}
-
-QString LiteralFilling::RuleTexts::fill(const QString& criteria, const QString& qId,
-                                        const QString& qUser) {
-    const size_t at = asked_.size();
-    Texts::value_type* text = nullptr;
-    if (at < expected_.size() && expected_[at]->first == criteria) {
-        text = expected_[at];
-    } else {
-        auto it = texts_.find(criteria);
-        if (it == texts_.end())
-            it = texts_.emplace(criteria, Kept{Template(criteria, ruleNames()), run_}).first;
-        text = &*it;
-    }
-    asked_.push_back(text);
-    text->second.lastRun = run_;
-    return text->second.form.fill(ruleValues(qId, qUser));
-}
-
-}  // namespace kiv
+}  // namespace plat

@@ -1,0 +1,85 @@
+#include "RulePlaceholders.h"
+
+#include <iterator>
+
+namespace kiv {
+namespace {
+
+using plat::LiteralFilling;
+
+// The rule placeholders, in the order they are tried at each place; no one is a prefix of
+// another there. Each stands for the record ID, the user or the desktop's URL.
+enum RuleValue { kId, kUser, kUrl };
+struct RulePlaceholder {
+    QStringView name;
+    RuleValue value;
+};
+constexpr RulePlaceholder kRulePlaceholders[] = {
+    {u"{id}", kId},  {u"{user}", kUser}, {u"@psId", kId},
+    {u"@id", kId},   {u"@user", kUser},  {u"@sUserName", kUser},
+    {u"@URL", kUrl}, {u"@sURL", kUrl},   {u"@psURL", kUrl}};
+
+const QString& urlLiteral() {
+    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
+    return qUrl;
+}
+
+// The placeholders with the values of one run.
+std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId,
+                                                          const QString& qUser) {
+    std::vector<LiteralFilling::Placeholder> out;
+    out.reserve(std::size(kRulePlaceholders));
+    for (const RulePlaceholder& p : kRulePlaceholders)
+        out.push_back({p.name, p.value == kId ? &qId : p.value == kUser ? &qUser : &urlLiteral()});
+    return out;
+}
+
+// Only their names matter for reading a text.
+const std::vector<LiteralFilling::Placeholder>& ruleNames() {
+    static const std::vector<LiteralFilling::Placeholder> names =
+        rulePlaceholders(QString(), QString());
+    return names;
+}
+
+std::vector<const QString*> ruleValues(const QString& qId, const QString& qUser) {
+    std::vector<const QString*> out;
+    out.reserve(std::size(kRulePlaceholders));
+    for (const RulePlaceholder& p : kRulePlaceholders)
+        out.push_back(p.value == kId ? &qId : p.value == kUser ? &qUser : &urlLiteral());
+    return out;
+}
+
+}  // namespace
+
+QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser) {
+    return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser));
+}
+
+void RulePlaceholders::Texts::startRun() {
+    for (auto it = texts_.begin(); it != texts_.end();)
+        it = it->second.lastRun == run_ ? std::next(it) : texts_.erase(it);
+    ++run_;
+    expected_.swap(asked_);
+    asked_.clear();
+}
+
+QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qId,
+                                      const QString& qUser) {
+    const size_t at = asked_.size();
+    Map::value_type* text = nullptr;
+    if (at < expected_.size() && expected_[at]->first == criteria) {
+        text = expected_[at];
+    } else {
+        auto it = texts_.find(criteria);
+        if (it == texts_.end())
+            it = texts_
+                     .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()), run_})
+                     .first;
+        text = &*it;
+    }
+    asked_.push_back(text);
+    text->second.lastRun = run_;
+    return text->second.form.fill(ruleValues(qId, qUser));
+}
+
+}  // namespace kiv

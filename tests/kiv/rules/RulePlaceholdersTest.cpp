@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "kiv/rules/RulePlaceholders.h"
+
+namespace {
+
+// Texts kept from run to run fill as a fresh reading does, for other values, in another order
+// and with texts added; a text a run did not use is not kept.
+TEST(RulePlaceholders, KeptTextsFillAsAFreshReading) {
+    const QString a = "select {id} as KEYWORD, '@user' as DESCRIPTION -- @ID";
+    const QString b = "select [{ID}] /* {user} */ from x where y = @psURL";
+    const QString c = "select 1 where @sUserName = '{id}'";
+    kiv::RulePlaceholders::Texts texts;
+    const std::vector<std::vector<QString>> runs = {{a, b}, {a, b}, {b, c, a}, {c}};
+    const QString ids[] = {"'M1'", "'O''B'", "'x'", "'y'"};
+    for (size_t r = 0; r < runs.size(); ++r) {
+        texts.startRun();
+        for (const QString& text : runs[r])
+            EXPECT_EQ(texts.fill(text, ids[r], "'dbo'"),
+                      kiv::RulePlaceholders::fill(text, ids[r], "'dbo'"))
+                << "run " << r << ": " << text.toStdString();
+    }
+    texts.startRun();
+    EXPECT_EQ(texts.kept(), 1u) << "only the text of the last run stays";
+}
+
+}  // namespace
