@@ -46,7 +46,13 @@ QColor systemColour(SystemColour index) {
     return {};
 }
 
+// Sets the background of a button; a palette set again unchanged would still be propagated
+// and repolished, which every filling of the item did for both buttons.
 void setBackground(QWidget* widget, const QColor& colour) {
+    if (widget->testAttribute(Qt::WA_SetPalette) &&
+        widget->palette().color(QPalette::Window) == colour &&
+        widget->palette().color(QPalette::Button) == colour)
+        return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Button, colour);
