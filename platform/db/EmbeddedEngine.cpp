@@ -55,8 +55,8 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     // generous limit still turns a stuck writer into an error instead of a hang.
     const int wait = std::max(commandTimeout, std::max(connectionTimeout, 0));
     QString error;
-    DatabaseHandle db =
-        openFile(source.toUtf8(), SQLITE_OPEN_READWRITE, (wait > 0 ? wait : 120) * 1000, &error);
+    const int busyMilliseconds = (wait > 0 ? wait : 120) * 1000;
+    DatabaseHandle db = openFile(source.toUtf8(), SQLITE_OPEN_READWRITE, busyMilliseconds, &error);
     if (!db) failOpen(error);
     const long long spid = startSession(db.get(), &error);
     if (spid == 0) failOpen(error);
@@ -67,6 +67,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_->values.spid = spid;
     session_->file = FileIdentity::of(session_->db.get());
     commandTimeout_ = commandTimeout;
+    busyMilliseconds_ = busyMilliseconds;
 }
 
 void EmbeddedEngine::close() {
@@ -79,7 +80,8 @@ void EmbeddedEngine::close() {
 void EmbeddedEngine::checkFile(std::vector<DriverMessage>& messages) {
     if (session_->file.unchanged()) return;
     const QString text =
-        QStringLiteral("The database file \"%1\" was deleted or replaced; the connection is closed.")
+        QStringLiteral(
+            "The database file \"%1\" was deleted or replaced; the connection is closed.")
             .arg(QString::fromUtf8(session_->file.path()));
     // The session's rows are in the old file, which nobody else sees: nothing to end.
     session_.reset();
@@ -108,7 +110,7 @@ void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
                          std::vector<DriverMessage>& messages) {
     session_->stop = Stop::None;
     const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
-                               session_->stop);
+                               session_->stop, busyMilliseconds_);
     try {
         const QByteArray text = sql.toUtf8();
         batch.run(std::string_view(text.constData(), static_cast<size_t>(text.size())));

@@ -81,7 +81,9 @@ bool changesRows(sqlite3_stmt* st) {
 
 void BatchRunner::failSqlite() {
     const int code = sqlite3_extended_errcode(session_.db.get());
-    if ((code & 0xff) == SQLITE_INTERRUPT)
+    // Also a wait for a lock that the watch ended.
+    if ((code & 0xff) == SQLITE_INTERRUPT ||
+        ((code & 0xff) == SQLITE_BUSY && session_.stop != Stop::None))
         fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
                                                     : QStringLiteral("Query timeout expired"));
     fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));

@@ -1,12 +1,13 @@
 #include "StatementWatch.h"
 
+#include <thread>
 #include <utility>
 
 namespace plat::db::embedded {
 
 StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
-                               int timeLimitSeconds, Stop& stop)
-    : tick_(std::move(tick)), stop_(stop) {
+                               int timeLimitSeconds, Stop& stop, int busyMilliseconds)
+    : tick_(std::move(tick)), stop_(stop), busyMilliseconds_(busyMilliseconds) {
     const Clock::time_point now = Clock::now();
     if (commandTimeoutSeconds > 0) timeout_ = now + std::chrono::seconds(commandTimeoutSeconds);
     if (timeLimitSeconds > 0) limit_ = now + std::chrono::seconds(timeLimitSeconds);
@@ -14,10 +15,26 @@ StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::func
     if (commandTimeoutSeconds <= 0 && timeLimitSeconds <= 0 && !tick_) return;
     db_ = db;
     sqlite3_progress_handler(db_, 10000, &StatementWatch::progress, this);
+    sqlite3_busy_handler(db_, &StatementWatch::busy, this);
 }
 
 StatementWatch::~StatementWatch() {
-    if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    if (!db_) return;
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyMilliseconds_);
+}
+
+// Called by SQLite while a lock is taken by another connection: 0 gives up (the statement fails
+// as busy, or as cancelled or timed out when the watch stopped it), 1 tries again.
+int StatementWatch::busy(void* self, int count) {
+    auto& w = *static_cast<StatementWatch*>(self);
+    if (progress(self) != 0) return 0;
+    const Clock::time_point now = Clock::now();
+    if (count == 0) w.busySince_ = now;
+    if (now - w.busySince_ >= std::chrono::milliseconds(w.busyMilliseconds_)) return 0;
+    // Short sleeps first, as SQLite's own time-out does, then steps that keep the tick going.
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 5 ? count + 1 : 10));
+    return 1;
 }
 
 int StatementWatch::progress(void* self) {

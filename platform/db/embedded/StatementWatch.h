@@ -1,7 +1,9 @@
 #pragma once
 // Watches the statements of one batch through SQLite's progress handler: stops them at the
 // command time-out, at the watch's time limit or on cancel(), and calls the watch's tick about
-// ten times a second while they run. Set for the life of the guard.
+// ten times a second while they run. A statement waiting for another connection's lock is
+// watched the same way (a busy handler in place of the plain busy time-out, which it keeps:
+// the wait still ends after `busyMilliseconds`). Set for the life of the guard.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -17,7 +19,7 @@ class StatementWatch {
     // `stop` is where the reason goes (and where a cancellation is asked for); it must outlive
     // the guard. No time-out or limit for seconds <= 0; no tick when `tick` is empty.
     StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
-                   int timeLimitSeconds, Stop& stop);
+                   int timeLimitSeconds, Stop& stop, int busyMilliseconds);
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
     ~StatementWatch();
@@ -25,6 +27,7 @@ class StatementWatch {
   private:
     using Clock = std::chrono::steady_clock;
     static int progress(void* self);
+    static int busy(void* self, int count);
 
     sqlite3* db_ = nullptr;       // null: no handler set
     std::function<void()> tick_;  // a copy: the tick may change the engine's watch
@@ -32,6 +35,8 @@ class StatementWatch {
     Clock::time_point timeout_{};  // command time-out; epoch: none
     Clock::time_point limit_{};    // the watch's limit; epoch: none
     Clock::time_point nextTick_{};
+    int busyMilliseconds_ = 0;
+    Clock::time_point busySince_{};
 };
 
 }  // namespace plat::db::embedded

@@ -206,6 +206,34 @@ TEST(EmbeddedWatch, TickCancelsTheRunningStatement) {
     EXPECT_EQ(scalar(*c, QStringLiteral("select 5")), "5");
 }
 
+// A statement waiting for another connection's lock is watched too: the tick goes on and a
+// cancel ends the wait.
+TEST(EmbeddedWatch, CancelEndsTheWaitForAnotherConnectionsLock) {
+    dbtest::TempDatabase db;
+    auto holder = db.connect();
+    auto c = db.connect();
+    holder->execute(QStringLiteral("create table L (v integer)"));
+    holder->execute(QStringLiteral("begin tran"));
+    holder->execute(QStringLiteral("insert into L values (1)"));
+    int ticks = 0;
+    c->setWatch(
+        [&] {
+            if (++ticks == 3) c->cancel();
+        },
+        0);
+    try {
+        c->execute(QStringLiteral("insert into L values (2)"));
+        FAIL() << "the write did not wait for the lock";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), kOperationCancelled) << e.description().toStdString();
+    }
+    EXPECT_EQ(ticks, 3);
+    holder->execute(QStringLiteral("commit tran"));
+    c->setWatch({}, 0);
+    c->execute(QStringLiteral("insert into L values (3)"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("select group_concat(v) from L")), "1,3");
+}
+
 TEST(EmbeddedWatch, TimeLimitCancelsLikeTheUser) {
     dbtest::TempDatabase db;
     auto c = db.connect();
