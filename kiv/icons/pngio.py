@@ -69,24 +69,26 @@ def normalise(rgba):
     return bytes(out)
 
 
+def _chunk(kind, body):
+    """One PNG chunk: length, kind, body and CRC."""
+    return (
+        struct.pack(">I", len(body))
+        + kind
+        + body
+        + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    )
+
+
 def write_rgba(width, height, rgba):
     """Encodes RGBA bytes as a PNG; the output depends only on the pixels."""
-
-    def chunk(kind, body):
-        return (
-            struct.pack(">I", len(body))
-            + kind
-            + body
-            + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-        )
 
     stride = width * 4
     raw = b"".join(b"\0" + rgba[y * stride : (y + 1) * stride] for y in range(height))
     return (
         b"\x89PNG\r\n\x1a\n"
-        + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-        + chunk(b"IDAT", zlib.compress(raw, 9))
-        + chunk(b"IEND", b"")
+        + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+        + _chunk(b"IDAT", zlib.compress(raw, 9))
+        + _chunk(b"IEND", b"")
     )
 
 
@@ -133,14 +135,6 @@ def write_rgba_small(width, height, rgba):
     """Encodes RGBA bytes as the smallest PNG of a few lossless layouts and filter choices (the
     same pixels as write_rgba); the output depends only on the pixels."""
 
-    def chunk(kind, body):
-        return (
-            struct.pack(">I", len(body))
-            + kind
-            + body
-            + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-        )
-
     best = None
     for colour, bpp, lines, extra in _encodings(width, height, rgba):
         # Palette lines are not filtered; others try each filter for every line, and per line
@@ -158,10 +152,10 @@ def write_rgba_small(width, height, rgba):
                 previous = line
             png = (
                 b"\x89PNG\r\n\x1a\n"
-                + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0))
-                + b"".join(chunk(k, body) for k, body in extra)
-                + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-                + chunk(b"IEND", b"")
+                + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0))
+                + b"".join(_chunk(k, body) for k, body in extra)
+                + _chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+                + _chunk(b"IEND", b"")
             )
             if best is None or len(png) < len(best):
                 best = png
