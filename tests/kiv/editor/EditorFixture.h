@@ -26,38 +26,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionFactory.h"
 #include "support/EmbeddedDatabase.h"
+#include "support/RecordingHost.h"
 
 namespace editortest {
 
-class TestHost : public plat::HostEventSink {
-  public:
-    std::map<QString, QString> values;
-    std::vector<QString> reads;  // GetValue field names, in order
-    std::vector<QString> titles;
-    int closeSelf = 0;
-    int otherEvents = 0;  // SetValue, Notify, RegisterForNotice: the editor raises none
-
-    void controlEvent(plat::XtenderControl&, int eventId, std::vector<plat::Value>& args) override {
-        switch (static_cast<plat::XtenderEvent>(eventId)) {
-            case plat::XtenderEvent::GetValue: {
-                const QString field = args[0].textOrEmpty();
-                reads.push_back(field);
-                auto it = values.find(field);
-                if (it != values.end()) args[1] = it->second;
-                break;
-            }
-            case plat::XtenderEvent::SetWindowTitle:
-                titles.push_back(args[0].textOrEmpty());
-                break;
-            case plat::XtenderEvent::CloseSelf:
-                ++closeSelf;
-                break;
-            default:
-                ++otherEvents;
-                break;
-        }
-    }
-};
+using TestHost = test::RecordingHost;
 
 class EditorTest : public ::testing::Test {
   protected:

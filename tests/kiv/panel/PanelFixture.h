@@ -22,44 +22,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionFactory.h"
 #include "support/EmbeddedDatabase.h"
+#include "support/RecordingHost.h"
 
 namespace paneltest {
 
-class TestHost : public plat::HostEventSink {
-  public:
-    std::map<QString, QString> values;
-    std::vector<QString> reads;  // GetValue field names, in order
-    std::vector<QString> titles;
-    std::vector<QString> notices;
-    int closeSelf = 0;
-
-    void controlEvent(plat::XtenderControl&, int eventId, std::vector<plat::Value>& args) override {
-        switch (static_cast<plat::XtenderEvent>(eventId)) {
-            case plat::XtenderEvent::GetValue: {
-                const QString field = args[0].textOrEmpty();
-                reads.push_back(field);
-                auto it = values.find(field);
-                if (it != values.end()) args[1] = it->second;
-                break;
-            }
-            case plat::XtenderEvent::SetWindowTitle:
-                titles.push_back(args[0].textOrEmpty());
-                break;
-            case plat::XtenderEvent::RegisterForNotice:
-                notices.push_back(args[0].textOrEmpty());
-                break;
-            case plat::XtenderEvent::CloseSelf:
-                ++closeSelf;
-                break;
-            default:
-                break;
-        }
-    }
-    int readsOf(const QString& field) const {
-        return static_cast<int>(std::count(reads.begin(), reads.end(), field));
-    }
-    QString title() const { return titles.empty() ? QString() : titles.back(); }
-};
+using TestHost = test::RecordingHost;
 
 class PanelTest : public ::testing::Test {
   protected:
