@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "platform/db/ClientConnection.h"
 #include "platform/db/EmbeddedEngine.h"
 
@@ -27,16 +28,9 @@ constexpr int kRounds = 41;
 const char* const kQuery =
     "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions where SEQN = ";
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 QString makeDatabase(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("bench.db"));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
@@ -85,12 +86,7 @@ const QString& database(int count) {
     return it->second;
 }
 
-// CPU time of this thread, so that other processes on a busy machine do not skew the figures.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
 class Host : public plat::HostEventSink {
   public:
@@ -150,9 +146,9 @@ class RawRunner {
         while (sqlite3_step(stmt_) == SQLITE_ROW) {
             std::array<QString, 6> row;
             for (int c = 0; c < 6; ++c)
-                row[static_cast<size_t>(c)] = QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
-                    sqlite3_column_bytes(stmt_, c));
+                row[static_cast<size_t>(c)] =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                                      sqlite3_column_bytes(stmt_, c));
             rows_.push_back(std::move(row));
         }
         sqlite3_reset(stmt_);
@@ -176,10 +172,7 @@ void BM_RawRead(benchmark::State& state) {
 BENCHMARK(BM_EditorFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // Both sides take turns, round after round, so that a change of load hits them alike.
 void compare() {

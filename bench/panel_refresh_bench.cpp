@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/panel/ctlKIV.h"
 #include "platform/HostEventSink.h"
@@ -197,18 +198,9 @@ class Host : public plat::HostEventSink {
     }
 };
 
-// CPU time of this thread (user and system), so that other processes on a busy machine do not
-// skew the comparison.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 long heapKiB() {
     return static_cast<long>(mallinfo2().uordblks / 1024);
