@@ -77,8 +77,7 @@ void EmbeddedEngine::close() {
     session_.reset();
 }
 
-void EmbeddedEngine::checkFile(std::vector<DriverMessage>& messages) {
-    if (session_->file.unchanged()) return;
+void EmbeddedEngine::lostFile(std::vector<DriverMessage>& messages) {
     const QString text =
         QStringLiteral(
             "The database file \"%1\" was deleted or replaced; the connection is closed.")
@@ -90,7 +89,6 @@ void EmbeddedEngine::checkFile(std::vector<DriverMessage>& messages) {
 }
 
 RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
-    checkFile(messages);
     BatchRunner batch(*session_, messages);
     run(batch, sql, messages);
     return batch.takeResult();
@@ -98,7 +96,6 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
 
 std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
                                                         std::vector<DriverMessage>& messages) {
-    checkFile(messages);
     std::vector<StatementResult> results;
     BatchRunner batch(*session_, messages);
     batch.collectInto(&results);
@@ -108,6 +105,17 @@ std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
 
 void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
                          std::vector<DriverMessage>& messages) {
+    if (!session_->file.batchStarts(FileIdentity::Clock::now())) lostFile(messages);
+    // Caught here, once the watch has let go of the connection.
+    try {
+        runWatched(batch, sql, messages);
+    } catch (const FileGone&) {
+        lostFile(messages);
+    }
+}
+
+void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql,
+                                std::vector<DriverMessage>& messages) {
     session_->stop = Stop::None;
     const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
                                session_->stop, busyMilliseconds_);

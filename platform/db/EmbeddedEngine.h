@@ -97,12 +97,16 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void setCacheBudget(size_t bytes);
 
   private:
-    // Fails as after a lost link when the file is no longer the one opened.
-    void checkFile(std::vector<DriverMessage>& messages);
-    // Runs `sql` under the command time-out and the watch; a failing statement raises its
-    // RuntimeError.
+    // Closes the connection and fails as after a lost link: the file is no longer the one
+    // opened.
+    [[noreturn]] void lostFile(std::vector<DriverMessage>& messages);
+    // Runs `sql`, failing as lostFile() when the file changed before it or before a write.
     void run(embedded::BatchRunner& batch, const QString& sql,
              std::vector<DriverMessage>& messages);
+    // Runs `sql` under the command time-out and the watch; a failing statement raises its
+    // RuntimeError.
+    void runWatched(embedded::BatchRunner& batch, const QString& sql,
+                    std::vector<DriverMessage>& messages);
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
     int busyMilliseconds_ = 0;  // the longest wait for another connection's lock

@@ -270,6 +270,7 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     sqlite3* db = session_.db.get();
     bind(st, scope);
     const bool writes = !sqlite3_stmt_readonly(st);
+    if (writes && !session_.file.beforeWrite()) throw FileGone{};
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     if (writes) sqlite3_set_last_insert_rowid(db, 0);
@@ -349,6 +350,7 @@ sqlite3_stmt* BatchRunner::internal(Session::Internal which) {
 }
 
 void BatchRunner::storeProcedure(const Unit& unit) {
+    if (!session_.file.beforeWrite()) throw FileGone{};
     sqlite3* db = session_.db.get();
     sqlite3_stmt* st = internal(Session::StoreProcedure);
     const ResetWhenDone reset(st);
@@ -364,6 +366,7 @@ void BatchRunner::storeProcedure(const Unit& unit) {
 }
 
 void BatchRunner::dropStoredProcedure(const Unit& unit) {
+    if (!session_.file.beforeWrite()) throw FileGone{};
     sqlite3_stmt* st = internal(Session::DropProcedure);
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);

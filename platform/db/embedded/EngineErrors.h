@@ -14,4 +14,8 @@ struct StatementFailure {
     QString text;
 };
 
+// The database file was deleted or replaced before a write: the engine closes the connection
+// once the batch has unwound.
+struct FileGone {};
+
 }  // namespace plat::db::embedded

@@ -15,6 +15,7 @@ FileIdentity FileIdentity::of(sqlite3* db) {
     identity.device_ = info.st_dev;
     identity.inode_ = info.st_ino;
     identity.known_ = true;
+    identity.lookedAt_ = Clock::now();
     return identity;
 }
 
@@ -22,6 +23,24 @@ bool FileIdentity::unchanged() const {
     if (!known_) return true;
     struct stat info {};
     return ::stat(path_.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+}
+
+bool FileIdentity::look(Clock::time_point now) {
+    looked_ = true;
+    lookedAt_ = now;
+    return unchanged();
+}
+
+bool FileIdentity::batchStarts(Clock::time_point now) {
+    looked_ = false;
+    if (!known_) return true;
+    if (now - lookedAt_ < kReadInterval) return true;
+    return look(now);
+}
+
+bool FileIdentity::beforeWrite() {
+    if (looked_ || !known_) return true;
+    return look(Clock::now());
 }
 
 }  // namespace plat::db::embedded

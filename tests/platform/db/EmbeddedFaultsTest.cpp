@@ -178,6 +178,41 @@ TEST(EmbeddedFile, DeletedOrReplacedFileClosesTheConnection) {
 
     // Deleted.
     QFile::remove(db.path());
+    EXPECT_THROW(c->execute(QStringLiteral("insert into T values (2)")), plat::RuntimeError);
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+}
+
+// Every way a batch writes looks at the file first, also when the batch read before; a batch
+// that only reads looks once the last look is older than the read interval.
+TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
+    const char* const writes[] = {
+        "select 1; insert into T values (2)",
+        "exec AddRow",
+        "create procedure Other as select 1",
+        "drop procedure AddRow",
+        "if 1 = 1 update T set a = 3",
+    };
+    for (const char* batch : writes) {
+        SCOPED_TRACE(batch);
+        dbtest::TempDatabase db;
+        auto c = db.connect();
+        c->execute(QStringLiteral("create table T (a integer)"));
+        c->execute(QStringLiteral("create procedure AddRow as insert into T values (1)"));
+        QFile::remove(db.path());
+        try {
+            c->execute(QString::fromUtf8(batch));
+            FAIL() << "a write into the deleted file went through";
+        } catch (const plat::RuntimeError& e) {
+            EXPECT_TRUE(e.description().contains("deleted or replaced"))
+                << e.description().toStdString();
+        }
+        EXPECT_EQ(c->state(), ObjectState::Closed);
+    }
+
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    QFile::remove(db.path());
+    QThread::msleep(150);
     EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
     EXPECT_EQ(c->state(), ObjectState::Closed);
 }
