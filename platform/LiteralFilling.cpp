@@ -1,5 +1,6 @@
 #include "LiteralFilling.h"
 
+#include <QVarLengthArray>
 #include <array>
 #include <utility>
 
@@ -196,10 +197,9 @@ LiteralFilling::Template::Template(QStringView text, const std::vector<Placehold
     text_ = std::move(kept);
 }
 
-QString LiteralFilling::Template::fill(const std::vector<const QString*>& values) const {
+QString LiteralFilling::Template::fill(std::span<const QString* const> values) const {
     if (pieces_.size() <= 1) return text_;
-    std::vector<QString> fits;
-    fits.reserve(pieces_.size() - 1);
+    QVarLengthArray<QString, 8> fits;  // a rule has a few placeholders: no allocation for them
     qsizetype size = text_.size();
     for (const Piece& piece : pieces_) {
         if (piece.placeholder < 0) break;
@@ -213,7 +213,7 @@ QString LiteralFilling::Template::fill(const std::vector<const QString*>& values
     for (size_t k = 0; k < pieces_.size(); ++k) {
         out += QStringView(text_).mid(at, pieces_[k].textLength);
         at += pieces_[k].textLength;
-        if (k < fits.size()) out += fits[k];
+        if (k < static_cast<size_t>(fits.size())) out += fits[k];
     }
     return out;
 }

@@ -16,6 +16,7 @@
 //     literal, the one text that is harmless in both.
 #include <QString>
 #include <QStringView>
+#include <span>
 #include <vector>
 
 #include "PlatformExport.h"
@@ -61,7 +62,7 @@ class PLATFORM_EXPORT LiteralFilling {
         Template(QStringView text, const std::vector<Placeholder>& placeholders);
         // The text with each placeholder replaced by its value (values[k] for placeholder k),
         // fitted to where it stands; as LiteralFilling::fill with the same placeholders.
-        QString fill(const std::vector<const QString*>& values) const;
+        QString fill(std::span<const QString* const> values) const;
 
       private:
         struct Piece {

@@ -62,6 +62,19 @@ QString Value::textOrEmpty() const {
     return isNull() ? QString() : toText();
 }
 
+bool Value::textOrEmptyIsEmpty() const {
+    switch (type()) {
+        case Type::Null:
+            return true;
+        case Type::Text:
+            return std::get<QString>(v_).isEmpty();
+        case Type::Object:
+            throw RuntimeError::typeMismatch();
+        default:
+            return false;  // a Boolean's or a number's text is never empty
+    }
+}
+
 double Value::toDouble() const {
     switch (type()) {
         case Type::Null:

@@ -38,6 +38,8 @@ class PLATFORM_EXPORT Value {
     QString toText() const;
     // Like toText, but NULL gives the empty text (the usual `value & ""` idiom).
     QString textOrEmpty() const;
+    // textOrEmpty().isEmpty(), without making the text.
+    bool textOrEmptyIsEmpty() const;
     // Whole numbers round halves to even; out of range raises "Overflow", NULL "Invalid use of
     // Null", text that is not a number "Type mismatch". True converts to -1.
     std::int16_t toInt16() const;

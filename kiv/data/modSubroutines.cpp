@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ProductVersion.h"
@@ -98,8 +99,12 @@ decltype(auto) fromClient(F&& call) {
     }
 }
 
-Procedure procedure(const char* procName, Procedure::Style style = Procedure::Style::Standard) {
-    return Procedure(QStringLiteral("KIV.modSubroutines.") + QString::fromLatin1(procName), style);
+// The module's procedures by their qualified names, made at compile time: FetchRS runs once per
+// rule, and a name built at each call would cost an allocation there.
+#define MODULE_PROCEDURE(name) QStringLiteral("KIV.modSubroutines." name)
+
+Procedure procedure(QString qualifiedName, Procedure::Style style = Procedure::Style::Standard) {
+    return Procedure(std::move(qualifiedName), style);
 }
 
 Connection& require(Connection* cn) {
@@ -191,7 +196,7 @@ void closeIfOpen(RowSet& rs) {
 
 bool InitializeConnection(const QString& dataSource, const QString& database, const QString& userId,
                           const QString& password, std::int32_t level) {
-    Procedure proc = procedure("InitializeConnection");
+    Procedure proc = procedure(MODULE_PROCEDURE("InitializeConnection"));
     bool result = true;
     const PendingPassword pending(password);
     proc(100, [&] { ReleaseConnection(); });
@@ -246,7 +251,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
 }
 
 Connection* SharedConnection(bool reconnect) {
-    Procedure proc = procedure("SharedConnection");
+    Procedure proc = procedure(MODULE_PROCEDURE("SharedConnection"));
     Connection* result = nullptr;
     proc(100, [&] {
         if (t.cnShared && t.cnShared->state() == ObjectState::Open) result = t.cnShared.get();
@@ -265,7 +270,7 @@ Connection* OpenSharedConnection() {
 }
 
 void Reconnect() {
-    Procedure proc = procedure("Reconnect");
+    Procedure proc = procedure(MODULE_PROCEDURE("Reconnect"));
     const QString dataSource = t.sSavedDataSource;
     const QString database = t.sSavedDatabase;
     const QString userId = t.sSavedUserId;
@@ -281,7 +286,7 @@ void Reconnect() {
 }
 
 bool ReleaseConnection() {
-    Procedure proc = procedure("ReleaseConnection");
+    Procedure proc = procedure(MODULE_PROCEDURE("ReleaseConnection"));
     proc(100, [&] {
         if (t.cnShared && t.cnShared->state() != ObjectState::Closed)
             fromClient([&] { t.cnShared->close(); });
@@ -295,7 +300,7 @@ bool ReleaseConnection() {
 }
 
 bool ValidateSQLPrerequisites() {
-    Procedure proc = procedure("ValidateSQLPrerequisites");
+    Procedure proc = procedure(MODULE_PROCEDURE("ValidateSQLPrerequisites"));
     bool result = true;
     const bool serverChecked = proc(100, [&] {
         const QStringList info = FetchStrings(QStringLiteral("exec dbo.sp_server_info 1"));
@@ -346,7 +351,7 @@ QString sAuthID() {
 // Query helpers
 
 std::int32_t NumericQuery(const QString& sql) {
-    Procedure proc = procedure("NumericQuery");
+    Procedure proc = procedure(MODULE_PROCEDURE("NumericQuery"));
     std::int32_t result = 0;
     Connection* cn = nullptr;
     RowSet rs;
@@ -362,7 +367,7 @@ std::int32_t NumericQuery(const QString& sql) {
 }
 
 bool Exec_SQL_No_Return(const QString& sql) {
-    Procedure proc = procedure("Exec_SQL_No_Return");
+    Procedure proc = procedure(MODULE_PROCEDURE("Exec_SQL_No_Return"));
     Connection* cn = nullptr;
     return proc(100, [&] { cn = SharedConnection(true); }) && proc(110, [&] {
                Connection& c = require(cn);
@@ -371,7 +376,7 @@ bool Exec_SQL_No_Return(const QString& sql) {
 }
 
 QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
-    Procedure proc = procedure("Exec_SQL_SP_String", Procedure::Style::NoSource);
+    Procedure proc = procedure(MODULE_PROCEDURE("Exec_SQL_SP_String"), Procedure::Style::NoSource);
     QString result;
     Connection* cn = nullptr;
     RowSet rs;
@@ -391,7 +396,7 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
 }
 
 QStringList FetchStrings(const QString& sql) {
-    Procedure proc = procedure("FetchStrings");
+    Procedure proc = procedure(MODULE_PROCEDURE("FetchStrings"));
     QStringList result{QString()};
     Connection* cn = nullptr;
     RowSet rs;
@@ -419,7 +424,7 @@ QStringList FetchStrings(const QString& sql) {
 }
 
 RowSet FetchRS(const QString& sql, bool* cancelled) {
-    Procedure proc = procedure("FetchRS");
+    Procedure proc = procedure(MODULE_PROCEDURE("FetchRS"));
     Connection* cn = nullptr;
     RowSet rs;
     if (cancelled) *cancelled = false;
@@ -451,7 +456,7 @@ void CancelStatement() {
 // System parameters and version checks
 
 void ReloadSystemParams() {
-    Procedure proc = procedure("ReloadSystemParams");
+    Procedure proc = procedure(MODULE_PROCEDURE("ReloadSystemParams"));
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
@@ -485,7 +490,7 @@ void ReloadSystemParams() {
 }
 
 QString SysParamsValue(const QString& name, const QString& defaultValue) {
-    Procedure proc = procedure("SysParamsValue");
+    Procedure proc = procedure(MODULE_PROCEDURE("SysParamsValue"));
     QString result = defaultValue;
     proc(100, [&] {
         if (!t.bSysParamsLoaded) ReloadSystemParams();
@@ -505,7 +510,7 @@ QString SysParamsValue(const QString& name, const QString& defaultValue) {
 }
 
 void WriteSysParams(const QString& name, const QString& value) {
-    Procedure proc = procedure("WriteSysParams");
+    Procedure proc = procedure(MODULE_PROCEDURE("WriteSysParams"));
     const QString sql = QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + SqlText(name) +
                         QStringLiteral(", ") + SqlText(value);
     proc(100, [&] {
@@ -530,7 +535,7 @@ QString LibraryVersionText() {
 }
 
 bool CheckVersions(std::int16_t level) {
-    Procedure proc = procedure("CheckVersions");
+    Procedure proc = procedure(MODULE_PROCEDURE("CheckVersions"));
     bool result = true;
     const QString missingKiv = QStringLiteral("missing-kiv");
     const QString missingImis = QStringLiteral("missing-imis");

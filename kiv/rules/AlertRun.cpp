@@ -258,7 +258,7 @@ std::vector<AlertRule> AlertRun::ReadAlertRules() {
     while (pos < rules.size() && !rs.eof()) {
         AlertRule& rule = rules[pos];
         bool empty = true;
-        proc(kSeqnEmpty, [&] { empty = column(seqnAt, "SEQN").textOrEmpty().isEmpty(); });
+        proc(kSeqnEmpty, [&] { empty = column(seqnAt, "SEQN").textOrEmptyIsEmpty(); });
         if (!empty) {
             proc(kSeqn, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
             proc(kCriteria, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });

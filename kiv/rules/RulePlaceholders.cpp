@@ -1,5 +1,6 @@
 #include "RulePlaceholders.h"
 
+#include <array>
 #include <iterator>
 
 namespace kiv {
@@ -41,11 +42,13 @@ const std::vector<LiteralFilling::Placeholder>& ruleNames() {
     return names;
 }
 
-std::vector<const QString*> ruleValues(const QString& qId, const QString& qUser) {
-    std::vector<const QString*> out;
-    out.reserve(std::size(kRulePlaceholders));
-    for (const RulePlaceholder& p : kRulePlaceholders)
-        out.push_back(p.value == kId ? &qId : p.value == kUser ? &qUser : &urlLiteral());
+std::array<const QString*, std::size(kRulePlaceholders)> ruleValues(const QString& qId,
+                                                                    const QString& qUser) {
+    std::array<const QString*, std::size(kRulePlaceholders)> out{};
+    for (size_t k = 0; k < out.size(); ++k) {
+        const RuleValue v = kRulePlaceholders[k].value;
+        out[k] = v == kId ? &qId : v == kUser ? &qUser : &urlLiteral();
+    }
     return out;
 }
 

@@ -131,7 +131,7 @@ void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql
 }
 
 void EmbeddedEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {
-    watchTick_ = std::move(tick);
+    watchTick_ = tick ? std::make_shared<const std::function<void()>>(std::move(tick)) : nullptr;
     watchLimit_ = std::max(timeLimitSeconds, 0);
 }
 

@@ -110,7 +110,7 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
     int busyMilliseconds_ = 0;  // the longest wait for another connection's lock
-    std::function<void()> watchTick_;
+    std::shared_ptr<const std::function<void()>> watchTick_;  // null: none
     int watchLimit_ = 0;
 };
 

@@ -47,8 +47,10 @@ void RowSet::open(const QString& sql, Connection& connection) {
 void RowSet::close() {
     requireOpen();
     open_ = false;
-    columns_.clear();
-    cells_.clear();
+    // Released, not cleared: clearing a list shared with the statement's kept names would
+    // allocate an empty copy of it.
+    columns_ = QStringList();
+    cells_ = std::vector<Value>();
     rows_ = 0;
     current_ = 0;
 }

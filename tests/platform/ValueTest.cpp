@@ -109,6 +109,10 @@ TEST(ValueConversions, Text) {
     EXPECT_EQ(errorOf([] { Value().toText(); }), kNull);
     EXPECT_EQ(Value().textOrEmpty(), QString());
     EXPECT_EQ(errorOf([] { Value(QStringLiteral("1e999")).toDouble(); }), kMismatch);
+    // Asking whether the text is empty agrees with making it.
+    for (const Value& v : {Value(), Value(QString()), Value(QStringLiteral("a")), Value(0),
+                           Value(0.0), Value(false)})
+        EXPECT_EQ(v.textOrEmptyIsEmpty(), v.textOrEmpty().isEmpty()) << v.textOrEmpty().toStdString();
 }
 
 }  // namespace

@@ -40,7 +40,24 @@ class CountWhenDone {
     CompiledBatch& batch_;
 };
 
-Value columnValue(sqlite3_stmt* st, int c) {
+// The kept values of a statement's result stop at this many cells.
+constexpr size_t kKeptTexts = 16384;
+
+// The value of column `c` of the current row, which is cell `cell` of the result. A text equal
+// to the one the statement gave at that cell the last time is shared from `kept`.
+Value columnValue(sqlite3_stmt* st, int c, KeptStatement* kept, size_t cell, bool& grew) {
+    if (kept && cell < kKeptTexts && sqlite3_column_type(st, c) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(st, c)));
+        if (cell < kept->texts.size() && kept->texts[cell].bytes == bytes)
+            return Value(kept->texts[cell].value);
+        if (cell >= kept->texts.size()) kept->texts.resize(cell + 1);
+        KeptStatement::Text& slot = kept->texts[cell];
+        slot.bytes.assign(bytes);
+        slot.value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        grew = true;
+        return Value(slot.value);
+    }
     switch (sqlite3_column_type(st, c)) {
         case SQLITE_INTEGER:
             return Value(static_cast<long long>(sqlite3_column_int64(st, c)));
@@ -192,7 +209,7 @@ bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope
         st = raw;
         if (batch.kept) {
             condition.kept.push_back(
-                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}});
+                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}, {}});
             batch.grew = true;
         }
     }
@@ -251,7 +268,7 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
             const auto length = static_cast<size_t>(tail - begin);
             pos += length;
             if (keep) {
-                text.kept.push_back({std::move(fresh), length, {}, {}});
+                text.kept.push_back({std::move(fresh), length, {}, {}, {}});
                 kept = &text.kept.back();
                 owner->grew = true;
             }
@@ -259,14 +276,15 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
         sqlite3_stmt* st = kept ? kept->st.get() : fresh.get();
         if (!st) continue;
         const ResetWhenDone reset(kept ? st : nullptr);
-        runStatement(st, kept, scope);
+        runStatement(st, kept, scope, keep ? owner : nullptr);
     }
 }
 
 // Steps the statement to its end. The first result with columns becomes the batch's result;
 // @@rowcount becomes the rows a write changed or the rows a select returned (0 for other
 // statements), @@identity the key of the row a write inserted last.
-void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope) {
+void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
+                               CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
     bind(st, scope);
     const bool writes = !sqlite3_stmt_readonly(st);
@@ -281,11 +299,16 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     const bool capture = columns > 0 && (!result_ || all_);
     std::vector<Value> cells;
     long long rows = 0;
+    KeptStatement* memo = owner ? kept : nullptr;
+    bool grew = false;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         ++rows;
         if (!capture) continue;
-        for (int c = 0; c < columns; ++c) cells.push_back(columnValue(st, c));
+        if (cells.empty()) cells.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            cells.push_back(columnValue(st, c, memo, cells.size(), grew));
     }
+    if (grew) owner->grew = true;
     if (rc != SQLITE_DONE) {
         if (writes && sqlite3_last_insert_rowid(db) == 0)
             sqlite3_set_last_insert_rowid(db, previousRowid);

@@ -37,7 +37,10 @@ class BatchRunner {
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
     void runSql(CompiledBatch* owner, SqlText& text, const Scope& scope);
-    void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope);
+    // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
+    // the next run's.
+    void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
+                      CompiledBatch* owner);
     bool evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
     void print(const Unit& unit, const Scope& scope);

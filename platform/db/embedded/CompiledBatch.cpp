@@ -133,10 +133,14 @@ size_t memoryOf(const std::vector<Unit>& units) {
     for (const Unit& u : units) {
         bytes += u.sql.sql.capacity() + u.source.capacity() + u.name.capacity() +
                  u.args.capacity() * sizeof(ExecArgument) + memoryOf(u.units);
-        for (const KeptStatement& k : u.sql.kept)
+        for (const KeptStatement& k : u.sql.kept) {
             if (k.st)
                 bytes += sizeof(KeptStatement) + static_cast<size_t>(sqlite3_stmt_status(
                                                      k.st.get(), SQLITE_STMTSTATUS_MEMUSED, 0));
+            bytes += k.texts.capacity() * sizeof(KeptStatement::Text);
+            for (const KeptStatement::Text& t : k.texts)
+                bytes += t.bytes.capacity() + static_cast<size_t>(t.value.capacity()) * 2;
+        }
     }
     return bytes;
 }

@@ -24,6 +24,13 @@ struct KeptStatement {
     // The result's column names as SQLite gave them last, and as the row set shows them.
     std::vector<std::string> rawNames;
     QStringList names;
+    // The text values of its last result by cell (row after row), each with the bytes it was
+    // made from: a value that comes again is shared, not converted and allocated again.
+    struct Text {
+        std::string bytes;
+        QString value;
+    };
+    std::vector<Text> texts;
 };
 
 // SQLite text of one or more statements, prepared on its first run.

@@ -5,7 +5,7 @@
 
 namespace plat::db::embedded {
 
-StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
+StatementWatch::StatementWatch(sqlite3* db, int commandTimeoutSeconds, Tick tick,
                                int timeLimitSeconds, Stop& stop, int busyMilliseconds)
     : tick_(std::move(tick)), stop_(stop), busyMilliseconds_(busyMilliseconds) {
     const Clock::time_point now = Clock::now();
@@ -53,7 +53,7 @@ int StatementWatch::progress(void* self) {
         w.nextTick_ = now + std::chrono::milliseconds(100);
         // The tick is the caller's code; nothing of it may unwind through SQLite.
         try {
-            w.tick_();
+            (*w.tick_)();
         } catch (...) {
         }
     }

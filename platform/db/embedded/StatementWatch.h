@@ -8,8 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace plat::db::embedded {
+
+// A watch's tick, shared so that a guard holds it at the cost of a count, not a copy.
+using Tick = std::shared_ptr<const std::function<void()>>;
 
 // Why the running batch was stopped.
 enum class Stop { None, TimedOut, Cancelled };
@@ -17,8 +21,8 @@ enum class Stop { None, TimedOut, Cancelled };
 class StatementWatch {
   public:
     // `stop` is where the reason goes (and where a cancellation is asked for); it must outlive
-    // the guard. No time-out or limit for seconds <= 0; no tick when `tick` is empty.
-    StatementWatch(sqlite3* db, int commandTimeoutSeconds, std::function<void()> tick,
+    // the guard. No time-out or limit for seconds <= 0; no tick when `tick` is null.
+    StatementWatch(sqlite3* db, int commandTimeoutSeconds, Tick tick,
                    int timeLimitSeconds, Stop& stop, int busyMilliseconds);
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
@@ -30,7 +34,7 @@ class StatementWatch {
     static int busy(void* self, int count);
 
     sqlite3* db_ = nullptr;       // null: no handler set
-    std::function<void()> tick_;  // a copy: the tick may change the engine's watch
+    Tick tick_;  // held: the tick may replace the engine's watch while it runs
     Stop& stop_;
     Clock::time_point timeout_{};  // command time-out; epoch: none
     Clock::time_point limit_{};    // the watch's limit; epoch: none

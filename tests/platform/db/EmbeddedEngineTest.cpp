@@ -635,6 +635,37 @@ TEST_F(EmbeddedEngineTest, KeptBatchesSeeTheSessionAndChangesOfEachRun) {
     }
 }
 
+// A kept text's values are shared with its last run's where they are the same: every run still
+// shows what the table holds then.
+TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesOfEachRun) {
+    c->execute(QStringLiteral("create table Vals (k integer primary key, v)"));
+    const QString all = QStringLiteral("select v from Vals order by k");
+    const struct {
+        const char* change;
+        std::vector<const char*> shown;  // "NULL" for a null
+    } runs[] = {
+        {"insert into Vals values (1, 'abc'), (2, 'Grüße')", {"abc", "Grüße"}},
+        {"select 1", {"abc", "Grüße"}},
+        {"update Vals set v = 'abd' where k = 1", {"abd", "Grüße"}},
+        {"update Vals set v = 'longer text' where k = 1", {"longer text", "Grüße"}},
+        {"update Vals set v = null where k = 2", {"longer text", "NULL"}},
+        {"update Vals set v = 7 where k = 1", {"7", "NULL"}},
+        {"insert into Vals values (0, 'first')", {"first", "7", "NULL"}},
+        {"delete from Vals where k = 0", {"7", "NULL"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.change);
+        c->execute(QString::fromUtf8(run.change));
+        RowSet rs = c->execute(all);
+        std::vector<QString> shown;
+        for (; !rs.eof(); rs.moveNext())
+            shown.push_back(rs.value(0).isNull() ? QStringLiteral("NULL") : rs.value(0).toText());
+        std::vector<QString> expected;
+        for (const char* v : run.shown) expected.push_back(QString::fromUtf8(v));
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 // Every text run more than once stays prepared, however many there are, until the memory bound;
 // past it the texts used least recently go first.
 TEST(EmbeddedEngineCache, KeepsEveryRepeatedTextWithinItsBound) {
