@@ -544,8 +544,10 @@ class RuleRunWatch {
 void ctlKIV::RefreshItems(const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
     inRefreshItems_ = true;
+    // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
     std::vector<AlertRule> rules;
-    proc(100, [&] { rules = ReadAlertRules(); });
+    rules.swap(spareRules_);
+    proc(100, [&] { run_->ReadAlertRules(rules); });
     proc(110, [&] {
         const RuleRunWatch watch(cmdRefresh_);
         RunAlertRules(rules, id);
@@ -553,6 +555,7 @@ void ctlKIV::RefreshItems(const QString& id) {
     proc(120, [&] { SortAlerts(); });
     proc(130, [&] { AlertAutomation(); });
     inRefreshItems_ = false;
+    rules.swap(spareRules_);
 }
 
 std::vector<AlertRule> ctlKIV::ReadAlertRules() {

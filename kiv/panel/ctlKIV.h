@@ -129,6 +129,7 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     // Re-entrancy: a refresh asked for while the rules run or automate waits until they are
     // done; a refresh that starts while a page is being shown supersedes that page.
     bool inRefreshItems_ = false;
+    std::vector<AlertRule> spareRules_;  // the rule list's memory between refreshes
     bool refreshPending_ = false;
     bool pendingForce_ = false;
     unsigned displayGeneration_ = 0;

@@ -235,16 +235,22 @@ Procedure reporting(const QString& name, RunReports& reports) {
 // Reading the rules
 
 std::vector<AlertRule> AlertRun::ReadAlertRules() {
+    std::vector<AlertRule> rules;
+    ReadAlertRules(rules);
+    return rules;
+}
+
+void AlertRun::ReadAlertRules(std::vector<AlertRule>& rules) {
     using namespace read_rules;
     Procedure proc = reporting(kReadAlertRules, reports_);
-    std::vector<AlertRule> rules;
+    rules.clear();
     plat::db::RowSet rs;
     proc(kOpen, [&] { rs = database_.fetch(kReadRulesSql); });
     // A failed query has been reported; its closed row set holds no rules.
-    if (!rs.isOpen()) return rules;
+    if (!rs.isOpen()) return;
     long count = 0;
     proc(kCount, [&] { count = rs.recordCount(); });
-    if (count < 1) return rules;
+    if (count < 1) return;
     rules.resize(static_cast<size_t>(count) + 1);
     // Columns found once; a missing one fails by name on every row, as a lookup by name does.
     const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
@@ -270,7 +276,6 @@ std::vector<AlertRule> AlertRun::ReadAlertRules() {
         if (!proc(kNext, [&] { rs.moveNext(); })) break;
     }
     rs.close();
-    return rules;
 }
 
 // ---------------------------------------------------------------------------------------------

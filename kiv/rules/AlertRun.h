@@ -121,6 +121,8 @@ class KIV_EXPORT AlertRun {
 
     // The enabled rules of the desktop (blank rule group), as the rule table holds them.
     std::vector<AlertRule> ReadAlertRules();
+    // The same into `rules`, whose memory is used again.
+    void ReadAlertRules(std::vector<AlertRule>& rules);
     // Replaces the alerts with those the rules of a runnable type produce for record `id` and
     // user `authId`: the rows each returns, in rule order, then the rows the rules wrote into
     // the output table.

@@ -1,6 +1,7 @@
 #include "RulePlaceholders.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 
 namespace kiv {
@@ -52,6 +53,14 @@ std::array<const QString*, std::size(kRulePlaceholders)> ruleValues(const QStrin
     return out;
 }
 
+// Equal texts; the rule list's texts are shared from one run to the next, so most often the
+// same text, which needs no comparing.
+bool sameText(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    return a.constData() == b.constData() ||
+           std::memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size()) * 2) == 0;
+}
+
 }  // namespace
 
 QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser) {
@@ -59,8 +68,12 @@ QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const Q
 }
 
 void RulePlaceholders::Texts::startRun() {
-    for (auto it = texts_.begin(); it != texts_.end();)
-        it = it->second.lastRun == run_ ? std::next(it) : texts_.erase(it);
+    // A run that asked for every text kept leaves nothing to drop (and thousands of texts
+    // need not be walked).
+    if (used_ != texts_.size())
+        for (auto it = texts_.begin(); it != texts_.end();)
+            it = it->second.lastRun == run_ ? std::next(it) : texts_.erase(it);
+    used_ = 0;
     ++run_;
     expected_.swap(asked_);
     asked_.clear();
@@ -70,19 +83,30 @@ QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qI
                                       const QString& qUser) {
     const size_t at = asked_.size();
     Map::value_type* text = nullptr;
-    if (at < expected_.size() && expected_[at]->first == criteria) {
+    if (at < expected_.size() && sameText(expected_[at]->first, criteria)) {
         text = expected_[at];
     } else {
         auto it = texts_.find(criteria);
         if (it == texts_.end())
+            // Not asked yet in this run: counted below.
             it = texts_
-                     .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()), run_})
+                     .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()),
+                                             run_ - 1, {}, {}, {}})
                      .first;
         text = &*it;
     }
     asked_.push_back(text);
-    text->second.lastRun = run_;
-    return text->second.form.fill(ruleValues(qId, qUser));
+    Kept& kept = text->second;
+    if (kept.lastRun != run_) {
+        kept.lastRun = run_;
+        ++used_;
+    }
+    if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser)) {
+        kept.filled = kept.form.fill(ruleValues(qId, qUser));
+        kept.qId = qId;
+        kept.qUser = qUser;
+    }
+    return kept.filled;
 }
 
 }  // namespace kiv

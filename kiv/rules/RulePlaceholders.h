@@ -32,10 +32,14 @@ class KIV_EXPORT RulePlaceholders {
         struct Kept {
             plat::LiteralFilling::Template form;
             unsigned lastRun;
+            // The text filled last and the values it was filled with: a refresh of the same
+            // record shares it instead of filling it again.
+            QString filled, qId, qUser;
         };
         using Map = std::unordered_map<QString, Kept>;
         Map texts_;
         unsigned run_ = 0;
+        size_t used_ = 0;  // texts the current run asked for (each once)
         // The texts in the order the last run and this one asked for them: a run that asks
         // in the same order as the one before finds each text without hashing it.
         std::vector<Map::value_type*> expected_, asked_;

@@ -120,8 +120,7 @@ void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql
     const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
                                session_->stop, busyMilliseconds_);
     try {
-        const QByteArray text = sql.toUtf8();
-        batch.run(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        batch.run(sql);
     } catch (const StatementFailure& failure) {
         messages.push_back({failure.native, failure.text, failure.native, {}});
         throw RuntimeError(

@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Rewriter.h"
@@ -106,9 +107,8 @@ void BatchRunner::failSqlite() {
     fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));
 }
 
-void BatchRunner::run(std::string_view text) {
-    const std::shared_ptr<CompiledBatch> batch =
-        session_.statements.get(StatementCache::Kind::Batch, text);
+void BatchRunner::run(const QString& text) {
+    const std::shared_ptr<CompiledBatch> batch = session_.statements.getBatch(text);
     const CountWhenDone count(session_.statements, *batch);
     runUnits(*batch, batch->units, Scope{});
 }
@@ -209,7 +209,7 @@ bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope
         st = raw;
         if (batch.kept) {
             condition.kept.push_back(
-                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}, {}});
+                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}, {}, 0});
             batch.grew = true;
         }
     }
@@ -268,7 +268,7 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
             const auto length = static_cast<size_t>(tail - begin);
             pos += length;
             if (keep) {
-                text.kept.push_back({std::move(fresh), length, {}, {}, {}});
+                text.kept.push_back({std::move(fresh), length, {}, {}, {}, 0});
                 kept = &text.kept.back();
                 owner->grew = true;
             }
@@ -304,10 +304,12 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         ++rows;
         if (!capture) continue;
-        if (cells.empty()) cells.reserve(static_cast<size_t>(columns));
+        if (cells.empty())
+            cells.reserve(std::max(static_cast<size_t>(columns), kept ? kept->cells : 0));
         for (int c = 0; c < columns; ++c)
             cells.push_back(columnValue(st, c, memo, cells.size(), grew));
     }
+    if (kept) kept->cells = cells.size();
     if (grew) owner->grew = true;
     if (rc != SQLITE_DONE) {
         if (writes && sqlite3_last_insert_rowid(db) == 0)

@@ -23,7 +23,7 @@ class BatchRunner {
 
     // Runs the batch; a failing statement raises a StatementFailure after the statements
     // before it have run.
-    void run(std::string_view text);
+    void run(const QString& text);
     // The first result with columns, or a row set that is not open.
     RowSet takeResult();
     // From now on every statement's outcome goes to `results` instead (executeAll).

@@ -31,6 +31,7 @@ struct KeptStatement {
         QString value;
     };
     std::vector<Text> texts;
+    size_t cells = 0;  // in its last result: the next one's first guess
 };
 
 // SQLite text of one or more statements, prepared on its first run.

@@ -666,6 +666,17 @@ TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesOfEachRun) {
     }
 }
 
+// A string over memory it does not own may change between runs while it stays at the same place:
+// each run runs what it says then.
+TEST_F(EmbeddedEngineTest, AStringOverForeignMemoryRunsWhatItSaysEachTime) {
+    std::u16string text = u"select 'one'";
+    const QString over = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                              static_cast<qsizetype>(text.size()));
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(scalar(*c, over), QStringLiteral("one"));
+    text.replace(8, 3, u"two");
+    EXPECT_EQ(scalar(*c, over), QStringLiteral("two"));
+}
+
 // Every text run more than once stays prepared, however many there are, until the memory bound;
 // past it the texts used least recently go first.
 TEST(EmbeddedEngineCache, KeepsEveryRepeatedTextWithinItsBound) {
