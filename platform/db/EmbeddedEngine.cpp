@@ -66,8 +66,8 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_->db = std::move(db);
     session_->values.spid = spid;
     session_->file = FileIdentity::of(session_->db.get());
+    session_->watch.install(session_->db.get(), busyMilliseconds);
     commandTimeout_ = commandTimeout;
-    busyMilliseconds_ = busyMilliseconds;
 }
 
 void EmbeddedEngine::close() {
@@ -117,8 +117,8 @@ void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
 void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql,
                                 std::vector<DriverMessage>& messages) {
     session_->stop = Stop::None;
-    const StatementWatch watch(session_->db.get(), commandTimeout_, watchTick_, watchLimit_,
-                               session_->stop, busyMilliseconds_);
+    const StatementWatch watch(session_->watch, commandTimeout_, watchTick_, watchLimit_,
+                               session_->stop);
     try {
         batch.run(sql);
     } catch (const StatementFailure& failure) {

@@ -109,7 +109,6 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
                     std::vector<DriverMessage>& messages);
     std::unique_ptr<embedded::Session> session_;  // null while closed
     int commandTimeout_ = 0;
-    int busyMilliseconds_ = 0;  // the longest wait for another connection's lock
     std::shared_ptr<const std::function<void()>> watchTick_;  // null: none
     int watchLimit_ = 0;
 };

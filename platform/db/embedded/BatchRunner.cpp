@@ -209,7 +209,7 @@ bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope
         st = raw;
         if (batch.kept) {
             condition.kept.push_back(
-                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, {}, {}, 0});
+                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, -1, {}, 0});
             batch.grew = true;
         }
     }
@@ -268,7 +268,7 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
             const auto length = static_cast<size_t>(tail - begin);
             pos += length;
             if (keep) {
-                text.kept.push_back({std::move(fresh), length, {}, {}, {}, 0});
+                text.kept.push_back({std::move(fresh), length, {}, -1, {}, 0});
                 kept = &text.kept.back();
                 owner->grew = true;
             }
@@ -338,21 +338,17 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     }
 }
 
-// The result's column names; a kept statement keeps them while SQLite's names stay the same.
+// The result's column names; a kept statement keeps them until SQLite prepares it again.
 QStringList BatchRunner::columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept) {
-    if (kept && kept->rawNames.size() == static_cast<size_t>(columns)) {
-        bool same = true;
-        for (int c = 0; c < columns && same; ++c)
-            same = kept->rawNames[static_cast<size_t>(c)] == sqlite3_column_name(st, c);
-        if (same) return kept->names;
-    }
+    const int prepared = kept ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
+    if (kept && kept->namesPrepared == prepared && kept->names.size() == columns)
+        return kept->names;
     QStringList names;
     names.reserve(columns);
     for (int c = 0; c < columns; ++c) names << QString::fromUtf8(sqlite3_column_name(st, c));
     if (kept) {
-        kept->rawNames.clear();
-        for (int c = 0; c < columns; ++c) kept->rawNames.emplace_back(sqlite3_column_name(st, c));
         kept->names = names;
+        kept->namesPrepared = prepared;
     }
     return names;
 }

@@ -21,9 +21,10 @@ namespace plat::db::embedded {
 struct KeptStatement {
     StatementHandle st;  // null when that part holds no statement (a trailing comment)
     size_t length = 0;   // of the part of the text it was prepared from
-    // The result's column names as SQLite gave them last, and as the row set shows them.
-    std::vector<std::string> rawNames;
+    // The result's column names as the row set shows them, and how often SQLite had prepared
+    // the statement again when it gave them (-1: not yet): only that changes them.
     QStringList names;
+    int namesPrepared = -1;
     // The text values of its last result by cell (row after row), each with the bytes it was
     // made from: a value that comes again is shared, not converted and allocated again.
     struct Text {

@@ -16,7 +16,10 @@ struct Session {
     // The engine's statements on the procedures' table, prepared on first use.
     enum Internal { StoreProcedure, DropProcedure, FindProcedure, InternalCount };
 
-    DatabaseHandle db;  // declared first: every statement goes before the file is closed
+    // The handlers' state, which SQLite may still use while it closes the file (declared
+    // before it, so it goes after it). The session does not move once open.
+    WatchSlot watch;
+    DatabaseHandle db;  // declared before them: every statement goes before the file is closed
     SessionValues values;
     StatementCache statements;
     FileIdentity file;       // the file as opened

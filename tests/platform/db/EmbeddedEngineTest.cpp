@@ -635,9 +635,9 @@ TEST_F(EmbeddedEngineTest, KeptBatchesSeeTheSessionAndChangesOfEachRun) {
     }
 }
 
-// A kept text's values are shared with its last run's where they are the same: every run still
-// shows what the table holds then.
-TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesOfEachRun) {
+// A kept text's values and names are shared with its last run's where they are the same: every
+// run still shows what the table holds then.
+TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesAndNamesOfEachRun) {
     c->execute(QStringLiteral("create table Vals (k integer primary key, v)"));
     const QString all = QStringLiteral("select v from Vals order by k");
     const struct {
@@ -664,6 +664,11 @@ TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesOfEachRun) {
         for (const char* v : run.shown) expected.push_back(QString::fromUtf8(v));
         EXPECT_EQ(shown, expected);
     }
+    // A column renamed by another connection: as many columns, another name.
+    const QString star = QStringLiteral("select * from Vals");
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(c->execute(star).fieldName(1), "v");
+    db.connect()->execute(QStringLiteral("alter table Vals rename column v to w"));
+    EXPECT_EQ(c->execute(star).fieldName(1), "w");
 }
 
 // A string over memory it does not own may change between runs while it stays at the same place:
