@@ -1,18 +1,18 @@
 // A forced refresh of the alert panel on the embedded engine against the floor: the same
-// statements through the SQLite C API on the same file, each prepared once and kept, as the
-// engine keeps them. The database is a member file of realistic size (10 000 members, 50 000
-// invoices, 20 000 notes) with 20, 100, 500 and 2 000 rules of several shapes: a select on an
-// indexed key, an aggregate, a join, a list of rows, and one rule in ten writing to the output
-// table. Ten rules match the member shown, giving 23 alerts.
+// statements through the SQLite C API, each prepared once and kept, as the engine keeps them.
+// The database is a member file of realistic size (10 000 members, 50 000 invoices, 20 000
+// notes) with 20, 100, 500 and 2 000 rules of several shapes: a select on an indexed key, an
+// aggregate, a join, a list of rows, and one rule in ten writing to the output table. Ten rules
+// match the member shown, giving 23 alerts. Each side works on a copy of its own.
 //
 // The panel is shown (offscreen) and its page painted after each refresh. Each round times the
 // whole refresh and the painting (also the painting the refresh lets happen while it shows the
-// items one by one, when it lets pending events run), then the refresh's database part alone
-// (the engine part: the rules read, run, ordered and automated, and the overview text), then
-// the floor. Filling the items and the page is the rest of the refresh. The ratios are the
-// medians of the per-round ratios of processor time; for context the table also shows SQLite
-// preparing every statement afresh. Then the cost per added rule between the rule counts and
-// the memory held over 1 000 refreshes at 2 000 rules. Arguments, if given, choose rule counts
+// items one by one, when it lets pending events run), then SQLite preparing every statement
+// afresh (for context), then the refresh's database part alone (the engine part: the rules
+// read, run, ordered and automated, and the overview text), then the floor. Filling the items
+// and the page is the rest of the refresh. The ratios are the medians of the per-round ratios
+// of processor time. Then the cost per added rule between the rule counts and the memory held
+// over 1 000 refreshes at 2 000 rules. Arguments, if given, choose rule counts
 // (panel_refresh_bench 20 100). Ends with one line per rule count:
 //   rules=N engine_ratio=R whole_ratio=W draw_ms=D
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -358,11 +359,21 @@ struct Figures {
     double engineRatio, wholeRatio, drawMs;
 };
 
+// A copy of the database at `path` for one side of the comparison. Each side has a file of its
+// own: a connection whose file another connection wrote to throws its page cache away at its
+// next statement, and the sides would make that work for each other.
+QString copyFor(const QString& path, const char* side) {
+    const QString copy = path + QLatin1Char('-') + QLatin1String(side);
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy)) std::fprintf(stderr, "cannot copy the database\n");
+    return copy;
+}
+
 Figures compare(const QDir& dir, int rules, int rounds) {
     const QString path = makeDatabase(dir, rules);
+    FloorRunner floor(copyFor(path, "floor"), rules, true);
+    FloorRunner fresh(copyFor(path, "fresh"), rules, false);
     PanelRunner panel(path);
-    FloorRunner floor(path, rules, true);
-    FloorRunner fresh(path, rules, false);
     // Untimed: the second refresh keeps the texts, as on a record refreshed before.
     for (int i = 0; i < 3; ++i) {
         if (!panel.refresh() || !panel.engine())
@@ -380,16 +391,17 @@ Figures compare(const QDir& dir, int rules, int rounds) {
         t = cpuMs();
         panel.draw();
         const double dm = cpuMs() - t + paintedMs;
-        // Its database part alone.
+        // SQLite preparing afresh, then the refresh's database part alone and the floor: each of
+        // the two compared follows other work, as a refresh after the user did something else.
+        t = cpuMs();
+        fresh.run();
+        const double pm = cpuMs() - t;
         t = cpuMs();
         panel.engine();
         const double em = cpuMs() - t;
         t = cpuMs();
         floor.run();
         const double fm = cpuMs() - t;
-        t = cpuMs();
-        fresh.run();
-        const double pm = cpuMs() - t;
         e.push_back(em);
         items.push_back(rm - em);
         d.push_back(dm);
