@@ -23,14 +23,17 @@ const char* const kSetupSql =
     "insert into sqlite_sequence (name, seq) select 'kivsys_sessions', 50 where not exists "
     "(select 1 from sqlite_sequence where name = 'kivsys_sessions');";
 
-// Catalog views, per connection (temporary, so nothing of them is stored in the file).
+// Catalog views, per connection (temporary, so nothing of them is stored in the file). The
+// procedures come first: they are found by their key, and an existence test of a procedure
+// (the usual one) then ends before the schema's list, which can only be read from end to end.
 const char* const kCatalogSql =
     "create temp view sysobjects as "
-    "select name collate nocase as name, case type when 'table' then 'U' when 'view' then 'V' "
-    "else 'TR' end as type, case type when 'table' then 'U' when 'view' then 'V' else 'TR' end "
-    "as xtype, 1 as uid from dbo.sqlite_master where type in ('table', 'view', 'trigger') and "
-    "name not like 'sqlite!_%' escape '!' and name not like 'kivsys!_%' escape '!' "
-    "union all select name collate nocase, 'P', 'P', 1 from dbo.kivsys_procedures;"
+    "select name collate nocase as name, 'P' as type, 'P' as xtype, 1 as uid "
+    "from dbo.kivsys_procedures union all "
+    "select name collate nocase, case type when 'table' then 'U' when 'view' then 'V' "
+    "else 'TR' end, case type when 'table' then 'U' when 'view' then 'V' else 'TR' end, "
+    "1 from dbo.sqlite_master where type in ('table', 'view', 'trigger') and "
+    "name not like 'sqlite!_%' escape '!' and name not like 'kivsys!_%' escape '!';"
     "create temp view kivsys_objects as select name, type, 1 as schema_id from temp.sysobjects;";
 
 // Files made before sessions recorded their process get the columns; their old sessions have
