@@ -11,12 +11,23 @@ constexpr std::array<const char*, 8> kKeys = {"StopSign",     "Question",    "Ex
                                               "Information",  "StopSign2",   "Question2",
                                               "Exclamation2", "Information2"};
 
+// ":/kiv/icons/png/0001.png" for picture 1: its four digits written into a copy of the
+// pattern (QString::arg would parse the pattern again for each of hundreds of pictures, at the
+// panel's start).
+QString iconPath(int number) {
+    static constexpr QStringView kPattern = u":/kiv/icons/png/0000.png";
+    QString path = kPattern.toString();
+    QChar* digits = path.data() + path.indexOf(QLatin1Char('0'));
+    for (int k = 3; k >= 0; --k, number /= 10) digits[k] = QChar(u'0' + number % 10);
+    return path;
+}
+
 std::vector<ImageList::Entry> iconEntries() {
     std::vector<ImageList::Entry> entries;
     entries.reserve(frmResources::kIconCount);
     for (int n = 1; n <= frmResources::kIconCount; ++n) {
         ImageList::Entry e;
-        e.path = QStringLiteral(":/kiv/icons/png/%1.png").arg(n, 4, 10, QLatin1Char('0'));
+        e.path = iconPath(n);
         if (n <= static_cast<int>(kKeys.size())) e.key = QString::fromLatin1(kKeys[n - 1]);
         entries.push_back(std::move(e));
     }
