@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
@@ -59,9 +60,10 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-// The picture the icon box shows until the container assigns one.
-QPixmap defaultIcon() {
-    QPixmap pixmap(32, 32);
+// The picture the icon box shows until the container assigns one. Drawn once per thread and
+// shared by the items (an image, which may outlive the application object).
+QImage drawDefaultIcon() {
+    QImage pixmap(32, 32, QImage::Format_ARGB32_Premultiplied);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -74,7 +76,13 @@ QPixmap defaultIcon() {
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(QRect(2, 9, 28, 20), Qt::AlignCenter, QStringLiteral("!"));
+    painter.end();
     return pixmap;
+}
+
+QPixmap defaultIcon() {
+    thread_local const QImage icon = drawDefaultIcon();
+    return QPixmap::fromImage(icon);
 }
 
 bool isRightRelease(const QEvent* event) {
