@@ -54,12 +54,16 @@ bool addProcessColumns(sqlite3* db, QString* error) {
 }
 
 // Tables that hold rows per connection: those with an OWNER_SPID column (the output table).
+// Only tables whose definition mentions the name have their columns read: a member database
+// has hundreds of tables, and this runs whenever a session ends. (The stored definition follows
+// every added column, and a quoted name still contains the name.)
 std::vector<std::string> scratchTables(sqlite3* db) {
     std::vector<std::string> tables;
     const StatementHandle st =
         prepare(db,
                 "select m.name from dbo.sqlite_master m, pragma_table_info(m.name) c "
-                "where m.type = 'table' and c.name = 'OWNER_SPID' collate nocase");
+                "where m.type = 'table' and m.sql like '%owner!_spid%' escape '!' "
+                "and c.name = 'OWNER_SPID' collate nocase");
     while (st && sqlite3_step(st.get()) == SQLITE_ROW)
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     return tables;

@@ -72,12 +72,23 @@ class EmbeddedSessions : public ::testing::Test {
 TEST_F(EmbeddedSessions, ACleanEndDeletesTheSessionsRows) {
     auto mine = db.connect();
     auto other = db.connect();
+    // The column also in other spellings: quoted, in other letters, added to a table later.
+    mine->execute(QStringLiteral("create table Quoted (\"Owner_Spid\" integer, K text); "
+                                 "create table Later (K text); "
+                                 "alter table Later add column owner_spid integer"));
     const QString spid = scalar(*mine, QStringLiteral("select @@spid"));
-    mine->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'mine')"));
-    other->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'other')"));
+    for (const char* table : {"tkiv_AlertOutput", "Quoted", "Later"}) {
+        SCOPED_TRACE(table);
+        const QString name = QString::fromLatin1(table);
+        mine->execute("insert into " + name + " (OWNER_SPID, K) values (@@spid, 'mine')");
+        other->execute("insert into " + name + " (OWNER_SPID, K) values (@@spid, 'other')");
+    }
     mine->close();
-    EXPECT_EQ(scalar(*other, QStringLiteral("select group_concat(K) from tkiv_AlertOutput")),
-              "other");
+    for (const char* table : {"tkiv_AlertOutput", "Quoted", "Later"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(scalar(*other, "select group_concat(K) from " + QString::fromLatin1(table)),
+                  "other");
+    }
     EXPECT_EQ(scalar(*other, "select count(*) from kivsys_sessions where spid = " + spid), "0");
 }
 
