@@ -547,7 +547,7 @@ void ctlKIV::RefreshItems(const QString& id) {
     // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
     std::vector<AlertRule> rules;
     rules.swap(spareRules_);
-    proc(100, [&] { run_->ReadAlertRules(rules); });
+    proc(100, [&] { ReadAlertRules(rules); });
     proc(110, [&] {
         const RuleRunWatch watch(cmdRefresh_);
         RunAlertRules(rules, id);
@@ -558,8 +558,8 @@ void ctlKIV::RefreshItems(const QString& id) {
     rules.swap(spareRules_);
 }
 
-std::vector<AlertRule> ctlKIV::ReadAlertRules() {
-    return run_->ReadAlertRules();
+void ctlKIV::ReadAlertRules(std::vector<AlertRule>& rules) {
+    run_->ReadAlertRules(rules);
 }
 
 void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id) {

@@ -87,7 +87,8 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     static QString versionText();
 
     // Used by the refresh and exposed for tests; the rule logic is the runner's.
-    std::vector<AlertRule> ReadAlertRules();
+    // The enabled rules into `rules`, whose memory is used again.
+    void ReadAlertRules(std::vector<AlertRule>& rules);
     void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id);
     void SortAlerts();
     void AlertAutomation();

@@ -82,7 +82,7 @@ constexpr int kExchange = 110;
 // that is ignored.
 const AlertField* fieldForColumn(const QString& name) {
     for (const AlertField& field : kAlertFields)
-        if (!field.column.isEmpty() && name.size() == field.column.size() && name == field.column)
+        if (!field.column.isEmpty() && name == field.column)
             return &field;
     return nullptr;
 }

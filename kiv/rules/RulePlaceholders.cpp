@@ -26,13 +26,18 @@ const QString& urlLiteral() {
     return qUrl;
 }
 
+// The literal a placeholder stands for in one run.
+const QString* valueOf(RuleValue value, const QString& qId, const QString& qUser) {
+    return value == kId ? &qId : value == kUser ? &qUser : &urlLiteral();
+}
+
 // The placeholders with the values of one run.
 std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId,
                                                           const QString& qUser) {
     std::vector<LiteralFilling::Placeholder> out;
     out.reserve(std::size(kRulePlaceholders));
     for (const RulePlaceholder& p : kRulePlaceholders)
-        out.push_back({p.name, p.value == kId ? &qId : p.value == kUser ? &qUser : &urlLiteral()});
+        out.push_back({p.name, valueOf(p.value, qId, qUser)});
     return out;
 }
 
@@ -46,10 +51,7 @@ const std::vector<LiteralFilling::Placeholder>& ruleNames() {
 std::array<const QString*, std::size(kRulePlaceholders)> ruleValues(const QString& qId,
                                                                     const QString& qUser) {
     std::array<const QString*, std::size(kRulePlaceholders)> out{};
-    for (size_t k = 0; k < out.size(); ++k) {
-        const RuleValue v = kRulePlaceholders[k].value;
-        out[k] = v == kId ? &qId : v == kUser ? &qUser : &urlLiteral();
-    }
+    for (size_t k = 0; k < out.size(); ++k) out[k] = valueOf(kRulePlaceholders[k].value, qId, qUser);
     return out;
 }
 

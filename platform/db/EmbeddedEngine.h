@@ -73,7 +73,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
               std::vector<DriverMessage>& messages) override;
     void close() override;
     bool isOpen() const override { return session_ != nullptr; }
-    // A batch first checks that the file is still the one opened: when it was deleted or
+    // A batch checks that the file is still the one opened before its first write (and, when
+    // it only reads, when the last check is older than 100 ms): when it was deleted or
     // replaced, the connection closes as after a lost link and the batch fails.
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,

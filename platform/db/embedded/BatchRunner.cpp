@@ -208,8 +208,8 @@ bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope
         if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
         st = raw;
         if (batch.kept) {
-            condition.kept.push_back(
-                {std::move(fresh), static_cast<size_t>(tail - condition.sql.data()), {}, -1, {}, 0});
+            condition.kept.emplace_back(std::move(fresh),
+                                        static_cast<size_t>(tail - condition.sql.data()));
             batch.grew = true;
         }
     }
@@ -268,7 +268,7 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
             const auto length = static_cast<size_t>(tail - begin);
             pos += length;
             if (keep) {
-                text.kept.push_back({std::move(fresh), length, {}, -1, {}, 0});
+                text.kept.emplace_back(std::move(fresh), length);
                 kept = &text.kept.back();
                 owner->grew = true;
             }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BatchSyntax.h"
@@ -19,6 +20,9 @@ namespace plat::db::embedded {
 
 // A statement SQLite prepared from part of a text, kept for the next run.
 struct KeptStatement {
+    KeptStatement(StatementHandle statement, size_t prepared)
+        : st(std::move(statement)), length(prepared) {}
+
     StatementHandle st;  // null when that part holds no statement (a trailing comment)
     size_t length = 0;   // of the part of the text it was prepared from
     // The result's column names as the row set shows them, and how often SQLite had prepared
