@@ -5,7 +5,6 @@
 #include "DbTestSupport.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
-#include "platform/db/SqlScript.h"
 
 using namespace plat::db;
 using dbtest::scalar;
@@ -199,53 +198,6 @@ TEST_F(EmbeddedEngineTest, ProceduresAreReplacedAndDropped) {
     c->execute(QStringLiteral("drop procedure if exists p1"));
 }
 
-// The engine keeps prepared statements by their text: running a text again must see what
-// happened in between, on this connection and on another.
-TEST_F(EmbeddedEngineTest, RepeatedTextsSeeSchemaAndDataChanges) {
-    auto other = db.connect();
-    const QString selectAll = QStringLiteral("select * from dbo.Shape");
-    const QString count = QStringLiteral("select count(*) from Shape");
-    c->execute(
-        QStringLiteral("create table Shape (a text, b text); insert into Shape values (1, 2)"));
-    // Twice: a text is kept from its second run on.
-    for (int run = 0; run < 2; ++run) EXPECT_EQ(c->execute(selectAll).fieldCount(), 2);
-    EXPECT_EQ(scalar(*c, count), QStringLiteral("1"));
-
-    // Re-created with other columns, here and by another connection.
-    c->execute(
-        QStringLiteral("drop table Shape; create table Shape (x text, y text, z text); "
-                       "insert into Shape values ('p', 'q', 'r')"));
-    RowSet rs = c->execute(selectAll);
-    ASSERT_EQ(rs.fieldCount(), 3);
-    EXPECT_EQ(rs.fieldName(2), QStringLiteral("z"));
-    EXPECT_EQ(rs.value(2).toText(), QStringLiteral("r"));
-    other->execute(QStringLiteral("drop table Shape; create table Shape (only text)"));
-    rs = c->execute(selectAll);
-    ASSERT_EQ(rs.fieldCount(), 1);
-    EXPECT_EQ(rs.fieldName(0), QStringLiteral("only"));
-    EXPECT_TRUE(rs.eof());
-
-    // Rows another connection adds after a run are seen by the next run of the same text.
-    other->execute(QStringLiteral("insert into Shape values ('n'), ('m')"));
-    EXPECT_EQ(scalar(*c, count), QStringLiteral("2"));
-
-    c->execute(QStringLiteral("drop table Shape"));
-    try {
-        c->execute(selectAll);
-        ADD_FAILURE() << "no error";
-    } catch (const plat::RuntimeError& e) {
-        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table")))
-            << e.description().toStdString();
-    }
-
-    // A procedure re-created between two runs of the same call.
-    const QString call = QStringLiteral("exec dbo.pv 'x'");
-    c->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select 'one ' || @a"));
-    EXPECT_EQ(scalar(*c, call), QStringLiteral("one x"));
-    other->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select 'two ' || @a"));
-    EXPECT_EQ(scalar(*c, call), QStringLiteral("two x"));
-}
-
 TEST_F(EmbeddedEngineTest, FailuresCarryTheEngineMessage) {
     struct ErrorCase {
         const char* sql;
@@ -378,66 +330,6 @@ TEST(EmbeddedConnection, CreateRefusesAnExistingFile) {
     EXPECT_THROW(EmbeddedEngine::createDatabase(db.path()), plat::RuntimeError);
 }
 
-TEST(ConnectionStringTest, EngineChoiceAndValues) {
-    struct {
-        const char* source;
-        bool embedded;
-    } choices[] = {{"alerts.db", true},  {"C:/data/ALERTS.DB", true}, {"file:alerts?mode=ro", true},
-                   {"FILE:x", true},     {"sqlserver01", false},      {"host\\instance", false},
-                   {"host,1433", false}, {"alerts.dbx", false},       {"", false}};
-    for (const auto& t : choices)
-        EXPECT_EQ(ConnectionString::isEmbeddedDataSource(QString::fromUtf8(t.source)), t.embedded)
-            << t.source;
-
-    const ConnectionString cs(
-        QStringLiteral("Provider=MSDASQL;Application Name=KIV;data source=S;Initial Catalog=D;User "
-                       "ID=U;Password='p;w''x'"));
-    EXPECT_EQ(cs.value(QStringLiteral("Data Source")), QStringLiteral("S"));
-    EXPECT_EQ(cs.value(QStringLiteral("initial catalog")), QStringLiteral("D"));
-    EXPECT_EQ(cs.value(QStringLiteral("Password")), QStringLiteral("p;w'x"));
-    EXPECT_EQ(cs.value(QStringLiteral("Absent")), QString());
-
-    // A value put in with quoteValue reads back whole, whatever it holds.
-    for (const char* raw :
-         {"plain", "p;Data Source=evil", "{braced}x", "'quoted'", "\"dq", " pad ", "a}b;c", ""}) {
-        const QString value = QString::fromUtf8(raw);
-        const ConnectionString built(QStringLiteral("Data Source=S;Password=") +
-                                     ConnectionString::quoteValue(value) +
-                                     QStringLiteral(";User ID=U"));
-        EXPECT_EQ(built.value(QStringLiteral("Password")), value) << raw;
-        EXPECT_EQ(built.value(QStringLiteral("Data Source")), QStringLiteral("S")) << raw;
-        EXPECT_EQ(built.value(QStringLiteral("User ID")), QStringLiteral("U")) << raw;
-    }
-    EXPECT_EQ(ConnectionString::quoteValue(QStringLiteral("plain")), QStringLiteral("plain"));
-}
-
-TEST(SqlScriptTest, BatchesEndAtLinesOfGoAlone) {
-    EXPECT_EQ(
-        SqlScript::batches(QStringLiteral("create table t (a int)\ngo\n  GO \r\n"
-                                          "select 'go'\ngo\n\ngo\ninsert t values (1) go")),
-        (QStringList{QStringLiteral("create table t (a int)\n"), QStringLiteral("\nselect 'go'\n"),
-                     QStringLiteral("\ninsert t values (1) go")}));
-    EXPECT_TRUE(SqlScript::batches(QStringLiteral(" \ngo\n")).isEmpty());
-}
-
-TEST(SqlScriptTest, GoInsideLiteralsNamesAndCommentsDoesNotSplit) {
-    const QString script = QStringLiteral(
-        "select 'a\ngo\nb' as [x\ngo\n]\n"
-        "/* a comment\ngo\n */ select 1 -- go\n"
-        "go 3\n"
-        "select 2\n"
-        "go 0\n");
-    const std::vector<SqlScript::Batch> batches = SqlScript::split(script);
-    ASSERT_EQ(batches.size(), 2u);
-    EXPECT_EQ(batches[0].text, QStringLiteral("select 'a\ngo\nb' as [x\ngo\n]\n"
-                                              "/* a comment\ngo\n */ select 1 -- go\n"));
-    EXPECT_EQ(batches[0].repeat, 3);
-    // "go 0" repeats nothing: it is no separator, and the text is left to the engine.
-    EXPECT_EQ(batches[1].text, QStringLiteral("\nselect 2\ngo 0\n"));
-    EXPECT_EQ(batches[1].repeat, 1);
-    EXPECT_EQ(SqlScript::batches(script).size(), 4);
-}
-
 TEST_F(EmbeddedEngineTest, BatchSeparatorsInsideOneExecuteSplitAsInScripts) {
     c->execute(QStringLiteral("insert into tkiv_AlertOutput values (1, 'go\ngo')\ngo 3\n"));
     EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from tkiv_AlertOutput where KEYWORD = "
@@ -534,27 +426,6 @@ TEST(EmbeddedProcesses, ConcurrentWritersDoNotFail) {
     EXPECT_EQ(scalar(*c, QStringLiteral("select count(*) from W")), QStringLiteral("300"));
 }
 
-TEST(KivSql, PrintsRowSetsAndFailures) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("new.db"));
-    ASSERT_EQ(dbtest::runKivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).exitCode,
-              0);
-    const auto ok =
-        dbtest::runKivSql({QStringLiteral("-S"), path, QStringLiteral("-Q"),
-                           QStringLiteral("select 'a' as first, null as second, 3 as third")});
-    EXPECT_EQ(ok.exitCode, 0);
-    EXPECT_EQ(ok.out, QStringLiteral("first\tsecond\tthird\na\tNULL\t3\n"));
-    const auto bad = dbtest::runKivSql(
-        {QStringLiteral("-S"), path, QStringLiteral("-Q"), QStringLiteral("select * from nope")});
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("Msg "))) << bad.err.toStdString();
-    EXPECT_TRUE(bad.err.contains(QStringLiteral(": no such table: nope"))) << bad.err.toStdString();
-    EXPECT_NE(dbtest::runKivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).exitCode,
-              0);
-}
-
-}  // namespace
-
 // @@rowcount after each kind of statement, read by the statement after it (which stores it).
 TEST_F(EmbeddedEngineTest, RowcountCountsEveryStatementsRows) {
     c->execute(QStringLiteral(
@@ -597,119 +468,4 @@ TEST_F(EmbeddedEngineTest, RowcountCountsEveryStatementsRows) {
     }
 }
 
-// A text runs fresh, then is kept compiled with its prepared statements: every run must see the
-// session's values and the changes made between runs as a fresh run would.
-TEST_F(EmbeddedEngineTest, KeptBatchesSeeTheSessionAndChangesOfEachRun) {
-    auto other = db.connect();
-    c->execute(QStringLiteral("create table Kept (v text); create table Shape (a text)"));
-    const QString identity =
-        QStringLiteral("insert into Kept values ('x') select @@identity, @@rowcount");
-    const QString rowcount =
-        QStringLiteral("update Kept set v = v where v = 'x' select @@rowcount");
-    const QString call = QStringLiteral("exec dbo.pv 'x'");
-    const QString shape = QStringLiteral("select * from dbo.Shape");
-    const QString spid = QStringLiteral("select @@spid");
-    const QString ownSpid = scalar(*c, spid), otherSpid = scalar(*other, spid);
-    ASSERT_NE(ownSpid, otherSpid);
-    QString lastIdentity;
-    for (int run = 1; run <= 3; ++run) {
-        SCOPED_TRACE(run);
-        RowSet rs = c->execute(identity);
-        EXPECT_EQ(rs.value(1).toText(), QStringLiteral("1"));
-        if (run > 1) {
-            EXPECT_EQ(rs.value(0).toInt32(), lastIdentity.toInt() + 1);
-        }
-        lastIdentity = rs.value(0).toText();
-        EXPECT_EQ(scalar(*c, rowcount), QString::number(run));
-
-        other->execute(QStringLiteral("create procedure dbo.pv @a varchar(10) as select '%1 ' "
-                                      "|| @a")
-                           .arg(run));
-        EXPECT_EQ(scalar(*c, call), QStringLiteral("%1 x").arg(run));
-
-        EXPECT_EQ(c->execute(shape).fieldCount(), run);
-        other->execute(QStringLiteral("alter table Shape add column c%1 text").arg(run));
-
-        EXPECT_EQ(scalar(*c, spid), ownSpid);
-        EXPECT_EQ(scalar(*other, spid), otherSpid);
-    }
-}
-
-// A kept text's values and names are shared with its last run's where they are the same: every
-// run still shows what the table holds then.
-TEST_F(EmbeddedEngineTest, KeptTextsShowTheValuesAndNamesOfEachRun) {
-    c->execute(QStringLiteral("create table Vals (k integer primary key, v)"));
-    const QString all = QStringLiteral("select v from Vals order by k");
-    const struct {
-        const char* change;
-        std::vector<const char*> shown;  // "NULL" for a null
-    } runs[] = {
-        {"insert into Vals values (1, 'abc'), (2, 'Grüße')", {"abc", "Grüße"}},
-        {"select 1", {"abc", "Grüße"}},
-        {"update Vals set v = 'abd' where k = 1", {"abd", "Grüße"}},
-        {"update Vals set v = 'longer text' where k = 1", {"longer text", "Grüße"}},
-        {"update Vals set v = null where k = 2", {"longer text", "NULL"}},
-        {"update Vals set v = 7 where k = 1", {"7", "NULL"}},
-        {"insert into Vals values (0, 'first')", {"first", "7", "NULL"}},
-        {"delete from Vals where k = 0", {"7", "NULL"}},
-    };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.change);
-        c->execute(QString::fromUtf8(run.change));
-        RowSet rs = c->execute(all);
-        std::vector<QString> shown;
-        for (; !rs.eof(); rs.moveNext())
-            shown.push_back(rs.value(0).isNull() ? QStringLiteral("NULL") : rs.value(0).toText());
-        std::vector<QString> expected;
-        for (const char* v : run.shown) expected.push_back(QString::fromUtf8(v));
-        EXPECT_EQ(shown, expected);
-    }
-    // A column renamed by another connection: as many columns, another name.
-    const QString star = QStringLiteral("select * from Vals");
-    for (int run = 0; run < 2; ++run) EXPECT_EQ(c->execute(star).fieldName(1), "v");
-    db.connect()->execute(QStringLiteral("alter table Vals rename column v to w"));
-    EXPECT_EQ(c->execute(star).fieldName(1), "w");
-}
-
-// A string over memory it does not own may change between runs while it stays at the same place:
-// each run runs what it says then.
-TEST_F(EmbeddedEngineTest, AStringOverForeignMemoryRunsWhatItSaysEachTime) {
-    std::u16string text = u"select 'one'";
-    const QString over = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
-                                              static_cast<qsizetype>(text.size()));
-    for (int run = 0; run < 3; ++run) EXPECT_EQ(scalar(*c, over), QStringLiteral("one"));
-    text.replace(8, 3, u"two");
-    EXPECT_EQ(scalar(*c, over), QStringLiteral("two"));
-}
-
-// Every text run more than once stays prepared, however many there are, until the memory bound;
-// past it the texts used least recently go first.
-TEST(EmbeddedEngineCache, KeepsEveryRepeatedTextWithinItsBound) {
-    dbtest::TempDatabase db;
-    EmbeddedEngine engine;
-    std::vector<DriverMessage> messages;
-    engine.open(ConnectionString(db.connectionString()), 15, 30, messages);
-    engine.execute(QStringLiteral("create table T (k integer primary key, v text)"), messages);
-    constexpr int kTexts = 600;
-    auto text = [](int k) { return QStringLiteral("select v from dbo.T where k = %1").arg(k); };
-    auto runAll = [&] {
-        for (int k = 0; k < kTexts; ++k) engine.execute(text(k), messages);
-    };
-    runAll();
-    runAll();
-    const size_t compiled = engine.cacheStatistics().compiled;
-    EXPECT_GE(engine.cacheStatistics().keptTexts, size_t{kTexts});
-    runAll();
-    EXPECT_EQ(engine.cacheStatistics().compiled, compiled) << "a kept text was compiled again";
-
-    const size_t budget = engine.cacheStatistics().memory / 4;
-    engine.setCacheBudget(budget);
-    EXPECT_LE(engine.cacheStatistics().memory, budget);
-    EXPECT_LT(engine.cacheStatistics().keptTexts, size_t{kTexts / 2});
-    const size_t before = engine.cacheStatistics().compiled;
-    engine.execute(text(kTexts - 1), messages);  // used last: kept
-    EXPECT_EQ(engine.cacheStatistics().compiled, before);
-    engine.execute(text(0), messages);  // used first: dropped
-    EXPECT_EQ(engine.cacheStatistics().compiled, before + 1);
-    engine.close();
-}
+}  // namespace

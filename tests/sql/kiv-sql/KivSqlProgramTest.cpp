@@ -118,6 +118,22 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Msg 2: Cannot read")));
 }
 
+TEST(KivSqlCreate, PrintsRowSetsAndFailures) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.db"));
+    ASSERT_EQ(kivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).status, 0);
+    const auto ok = kivSql({QStringLiteral("-S"), path, QStringLiteral("-Q"),
+                            QStringLiteral("select 'a' as first, null as second, 3 as third")});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, QStringLiteral("first\tsecond\tthird\na\tNULL\t3\n"));
+    const auto bad = kivSql(
+        {QStringLiteral("-S"), path, QStringLiteral("-Q"), QStringLiteral("select * from nope")});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("Msg "))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral(": no such table: nope"))) << bad.err.toStdString();
+    EXPECT_NE(kivSql({QStringLiteral("--create"), QStringLiteral("-S"), path}).status, 0);
+}
+
 // FreeTDS reports an unknown server in several records; the specific ones must not be lost
 // behind the general "Unable to connect to data source".
 TEST(KivSqlOdbc, FailedConnectionShowsEveryRecordTheDriversReasonFirst) {
