@@ -103,10 +103,6 @@ decltype(auto) fromClient(F&& call) {
 // rule, and a name built at each call would cost an allocation there.
 #define MODULE_PROCEDURE(name) QStringLiteral("KIV.modSubroutines." name)
 
-Procedure procedure(QString qualifiedName, Procedure::Style style = Procedure::Style::Standard) {
-    return Procedure(std::move(qualifiedName), style);
-}
-
 Connection& require(Connection* cn) {
     if (!cn) throw RuntimeError::objectNotSet();
     return *cn;
@@ -196,7 +192,7 @@ void closeIfOpen(RowSet& rs) {
 
 bool InitializeConnection(const QString& dataSource, const QString& database, const QString& userId,
                           const QString& password, std::int32_t level) {
-    Procedure proc = procedure(MODULE_PROCEDURE("InitializeConnection"));
+    Procedure proc(MODULE_PROCEDURE("InitializeConnection"));
     bool result = true;
     const PendingPassword pending(password);
     proc(100, [&] { ReleaseConnection(); });
@@ -251,7 +247,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
 }
 
 Connection* SharedConnection(bool reconnect) {
-    Procedure proc = procedure(MODULE_PROCEDURE("SharedConnection"));
+    Procedure proc(MODULE_PROCEDURE("SharedConnection"));
     Connection* result = nullptr;
     proc(100, [&] {
         if (t.cnShared && t.cnShared->state() == ObjectState::Open) result = t.cnShared.get();
@@ -270,7 +266,7 @@ Connection* OpenSharedConnection() {
 }
 
 void Reconnect() {
-    Procedure proc = procedure(MODULE_PROCEDURE("Reconnect"));
+    Procedure proc(MODULE_PROCEDURE("Reconnect"));
     const QString dataSource = t.sSavedDataSource;
     const QString database = t.sSavedDatabase;
     const QString userId = t.sSavedUserId;
@@ -286,7 +282,7 @@ void Reconnect() {
 }
 
 bool ReleaseConnection() {
-    Procedure proc = procedure(MODULE_PROCEDURE("ReleaseConnection"));
+    Procedure proc(MODULE_PROCEDURE("ReleaseConnection"));
     proc(100, [&] {
         if (t.cnShared && t.cnShared->state() != ObjectState::Closed)
             fromClient([&] { t.cnShared->close(); });
@@ -300,7 +296,7 @@ bool ReleaseConnection() {
 }
 
 bool ValidateSQLPrerequisites() {
-    Procedure proc = procedure(MODULE_PROCEDURE("ValidateSQLPrerequisites"));
+    Procedure proc(MODULE_PROCEDURE("ValidateSQLPrerequisites"));
     bool result = true;
     const bool serverChecked = proc(100, [&] {
         const QStringList info = FetchStrings(QStringLiteral("exec dbo.sp_server_info 1"));
@@ -351,7 +347,7 @@ QString sAuthID() {
 // Query helpers
 
 std::int32_t NumericQuery(const QString& sql) {
-    Procedure proc = procedure(MODULE_PROCEDURE("NumericQuery"));
+    Procedure proc(MODULE_PROCEDURE("NumericQuery"));
     std::int32_t result = 0;
     Connection* cn = nullptr;
     RowSet rs;
@@ -367,7 +363,7 @@ std::int32_t NumericQuery(const QString& sql) {
 }
 
 bool Exec_SQL_No_Return(const QString& sql) {
-    Procedure proc = procedure(MODULE_PROCEDURE("Exec_SQL_No_Return"));
+    Procedure proc(MODULE_PROCEDURE("Exec_SQL_No_Return"));
     Connection* cn = nullptr;
     return proc(100, [&] { cn = SharedConnection(true); }) && proc(110, [&] {
                Connection& c = require(cn);
@@ -376,7 +372,7 @@ bool Exec_SQL_No_Return(const QString& sql) {
 }
 
 QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
-    Procedure proc = procedure(MODULE_PROCEDURE("Exec_SQL_SP_String"), Procedure::Style::NoSource);
+    Procedure proc(MODULE_PROCEDURE("Exec_SQL_SP_String"), Procedure::Style::NoSource);
     QString result;
     Connection* cn = nullptr;
     RowSet rs;
@@ -396,7 +392,7 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
 }
 
 QStringList FetchStrings(const QString& sql) {
-    Procedure proc = procedure(MODULE_PROCEDURE("FetchStrings"));
+    Procedure proc(MODULE_PROCEDURE("FetchStrings"));
     QStringList result{QString()};
     Connection* cn = nullptr;
     RowSet rs;
@@ -424,7 +420,7 @@ QStringList FetchStrings(const QString& sql) {
 }
 
 RowSet FetchRS(const QString& sql, bool* cancelled) {
-    Procedure proc = procedure(MODULE_PROCEDURE("FetchRS"));
+    Procedure proc(MODULE_PROCEDURE("FetchRS"));
     Connection* cn = nullptr;
     RowSet rs;
     if (cancelled) *cancelled = false;
@@ -456,7 +452,7 @@ void CancelStatement() {
 // System parameters and version checks
 
 void ReloadSystemParams() {
-    Procedure proc = procedure(MODULE_PROCEDURE("ReloadSystemParams"));
+    Procedure proc(MODULE_PROCEDURE("ReloadSystemParams"));
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
@@ -490,7 +486,7 @@ void ReloadSystemParams() {
 }
 
 QString SysParamsValue(const QString& name, const QString& defaultValue) {
-    Procedure proc = procedure(MODULE_PROCEDURE("SysParamsValue"));
+    Procedure proc(MODULE_PROCEDURE("SysParamsValue"));
     QString result = defaultValue;
     proc(100, [&] {
         if (!t.bSysParamsLoaded) ReloadSystemParams();
@@ -510,7 +506,7 @@ QString SysParamsValue(const QString& name, const QString& defaultValue) {
 }
 
 void WriteSysParams(const QString& name, const QString& value) {
-    Procedure proc = procedure(MODULE_PROCEDURE("WriteSysParams"));
+    Procedure proc(MODULE_PROCEDURE("WriteSysParams"));
     const QString sql = QStringLiteral("exec dbo.pkiv_WriteSystemParams ") + SqlText(name) +
                         QStringLiteral(", ") + SqlText(value);
     proc(100, [&] {
@@ -535,7 +531,7 @@ QString LibraryVersionText() {
 }
 
 bool CheckVersions(std::int16_t level) {
-    Procedure proc = procedure(MODULE_PROCEDURE("CheckVersions"));
+    Procedure proc(MODULE_PROCEDURE("CheckVersions"));
     bool result = true;
     const QString missingKiv = QStringLiteral("missing-kiv");
     const QString missingImis = QStringLiteral("missing-imis");

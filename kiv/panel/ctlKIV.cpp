@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <utility>
 
+#include "ProductVersion.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/icons/IconLibrary.h"
 #include "kiv/keyboard/TabNavigation.h"
@@ -34,9 +35,9 @@ namespace {
 thread_local bool t_bPanelInitialised = false;
 thread_local bool t_bDuplicatePanel = false;
 
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 2;
-constexpr int kVersionRevision = 0;
+constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
+constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
+constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
 
 const QString kLibrary = QStringLiteral("KIV");
 const QString kNoRecord = QStringLiteral("No current iMIS record");
