@@ -1,7 +1,10 @@
 #pragma once
-// The shared database connection of the KIV controls and the query helpers through which every
-// statement runs, with the cache of the host's system parameters and the version checks.
-// All state is per user-interface thread.
+// The data module of the KIV controls: the shared database connection, the query helpers
+// through which every statement runs, the cache of the host's system parameters and the version
+// checks. All state is per user-interface thread. Each part lives in a file of its own:
+// SharedConnection.cpp (life, re-opening, the statement watch), ClientSecrets.cpp (masking the
+// login in the client's texts), SchemaCheck.cpp, AuthID.cpp, QueryHelpers.cpp, SystemParams.cpp
+// and VersionCheck.cpp.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -13,31 +16,40 @@
 
 namespace modSubroutines {
 
-// Connection management.
+// Connection management (SharedConnection.cpp). InitializeConnection opens the shared
+// connection with the host's login and checks the versions and the schema; whether it is open.
 KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& database,
                                      const QString& userId, const QString& password,
                                      std::int32_t level);
-// The open shared connection, or null.
+// The open shared connection, or null after the lost-connection box. With `reconnect`, a lost
+// connection is opened again once with the saved login.
 KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
 // The shared connection when it is open, else null; neither reconnects nor reports.
-KIV_EXPORT plat::db::Connection* OpenSharedConnection();
+KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
+// Opens the shared connection again with the saved login.
 KIV_EXPORT void Reconnect();
+// Closes the shared connection and forgets the saved login; always true.
 KIV_EXPORT bool ReleaseConnection();
+// Whether the server is the expected product and holds the tables and procedures the panel needs
+// (SchemaCheck.cpp).
 KIV_EXPORT bool ValidateSQLPrerequisites();
+// The authorisation ID (AuthID.cpp): the host user's name without its "_i" and "_<database>"
+// suffixes, "dbo" for "sa".
 KIV_EXPORT void CalculateAuthID(const QString& userId, const QString& database);
 KIV_EXPORT QString RemoveRight(const QString& text, const QString& suffix);
 // The authorisation ID of the host user, as CalculateAuthID left it.
 KIV_EXPORT QString sAuthID();
 
-// The text without its leading and trailing spaces; other white space belongs to the value.
-// The helpers trim what they read this way, and so does whatever shows database texts trimmed.
-KIV_EXPORT QString TrimBlanks(const QString& text);
-
-// Query helpers.
+// Query helpers (QueryHelpers.cpp). Each takes the shared connection, re-opening it once when
+// it was lost, and reports its own failures in the standard box.
+// The first column of the first row as a whole number; 0 after a failure.
 KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
 // Whether the statement ran; a failure has been reported.
 KIV_EXPORT bool Exec_SQL_No_Return(const QString& sql);
+// The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object `objectName`
+// exists; empty when it does not or gives no row.
 KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
+// The columns of the first row, trimmed; empty texts when there is no row.
 KIV_EXPORT QStringList FetchStrings(const QString& sql);
 // The open row set on its first row, or a row set that is not open after a failure. With
 // `cancelled` given, a statement stopped by CancelStatement or the watch's time limit is not
@@ -49,11 +61,15 @@ KIV_EXPORT void WatchStatements(std::function<void()> tick, int timeLimitSeconds
 // Cancels the statement the shared connection is running, if any.
 KIV_EXPORT void CancelStatement();
 
-// System parameters and version checks.
+// System parameters (SystemParams.cpp), read once and kept until invalidated; names are
+// matched without regard to case.
 KIV_EXPORT void ReloadSystemParams();
 KIV_EXPORT QString SysParamsValue(const QString& name, const QString& defaultValue);
 KIV_EXPORT void WriteSysParams(const QString& name, const QString& value);
 KIV_EXPORT void InvalidateSysParams();
+// The version policy (VersionCheck.cpp): reminds of (or, for an administrator at `level` 8 or
+// more, offers to acknowledge) a change of the host's version, records this version when it is
+// newer than the recorded one, and returns false, after its box, when a newer one was recorded.
 KIV_EXPORT bool CheckVersions(std::int16_t level);
 // A version as the database records it: major, two-digit minor, three-digit revision
 // ("2.02.000"); and the version of these libraries in that form.

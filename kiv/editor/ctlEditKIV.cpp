@@ -8,12 +8,15 @@
 #include <QRadioButton>
 #include <optional>
 
+#include "kiv/LibraryName.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
 #include "kiv/editor/TextBox.h"
 #include "kiv/keyboard/TabNavigation.h"
+#include "kiv/rules/RuleStore.h"
 #include "kiv/rulebench/frmRuleTest.h"
+#include "platform/BlankTrim.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 #include "platform/db/RowSet.h"
@@ -26,7 +29,6 @@ using plat::db::RowSet;
 
 namespace {
 
-const QString kLibrary = QStringLiteral("KIV");
 const QString kAccessKeyword = QStringLiteral("KIVEdit");
 const QString kMissingInformation = QStringLiteral("Missing Information");
 
@@ -126,7 +128,8 @@ void ctlEditKIV::SharedInitialize() {
         connected =
             modSubroutines::InitializeConnection(hostName, database, sqlUser, sqlPassword, 1);
     });
-    sqlPassword.fill(QLatin1Char(' '));
+    // Not overwritten: a QString shares its characters with the host's copy and the saved login's,
+    // so filling this one would detach it and wipe nothing. The copy is only dropped here.
     sqlPassword.clear();
     if (!connected) {
         state_ = State::Closed;
@@ -205,9 +208,7 @@ void ctlEditKIV::PopulateGrid() {
     });
     RowSet rs;
     proc(120, [&] {
-        rs = modSubroutines::FetchRS(
-            QStringLiteral("select SEQN, ALERT_ID, CRITERIA, ENABLED, DESCRIPTION, RuleGroup from "
-                           "dbo.tkiv_AlertDefinitions order by RuleGroup, SEQN"));
+        rs = modSubroutines::FetchRS(RuleStore::kListSql);
     });
     proc(130, [&] {
         int n = 0;
@@ -217,7 +218,7 @@ void ctlEditKIV::PopulateGrid() {
             grid.setRow(n);
             // A column that holds NULL shows as empty.
             const auto text = [&](int column) {
-                return modSubroutines::TrimBlanks(rs.value(column).textOrEmpty());
+                return plat::trimBlanks(rs.value(column).textOrEmpty());
             };
             const QString description = text(4);
             const Value& enabled = rs.value(3);
@@ -258,9 +259,7 @@ void ctlEditKIV::PopulateData() {
 
     RowSet rs;
     proc(130, [&] {
-        rs = modSubroutines::FetchRS(
-            QStringLiteral("select * from dbo.tkiv_AlertDefinitions where SEQN = ") +
-            QString::number(*seqn));
+        rs = modSubroutines::FetchRS(RuleStore::readRuleSql(*seqn));
     });
     bool found = false;
     if (!proc(140, [&] { found = !rs.eof(); })) return;
@@ -327,25 +326,20 @@ void ctlEditKIV::cmdSave_Click() {
         return;
     }
 
-    int enabled = 0;
-    proc(120, [&] { enabled = f.optEnable->isChecked() ? 1 : 0; });
-    using modSubroutines::SqlText;
-    const QString criteria = SqlText(f.txtCriteria->text());
-    const QString description = SqlText(f.txtDescription->text());
-    const QString name = SqlText(f.txtName->text());
-    const QString type = SqlText(f.ComType->currentText());
-    const QString group = SqlText(f.txtRuleGroup->text());
+    RuleDefinition rule;
+    rule.enabled = false;
+    proc(120, [&] { rule.enabled = f.optEnable->isChecked(); });
+    rule.sCriteria = f.txtCriteria->text();
+    rule.sDescription = f.txtDescription->text();
+    rule.sName = f.txtName->text();
+    rule.sAlertType = f.ComType->currentText();
+    rule.sRuleGroup = f.txtRuleGroup->text();
 
     if (!f.lblSeqn->text().isEmpty()) {
         proc(130, [&] {
             const std::optional<qint64> seqn = seqnNumber(f.lblSeqn->text());
             if (!seqn) throw notANumber();
-            modSubroutines::Exec_SQL_No_Return(
-                QStringLiteral("update dbo.tkiv_AlertDefinitions set CRITERIA = ") + criteria +
-                QStringLiteral(", DESCRIPTION = ") + description + QStringLiteral(", ALERT_ID = ") +
-                name + QStringLiteral(", ALERT_TYPE = ") + type + QStringLiteral(", ENABLED = ") +
-                QString::number(enabled) + QStringLiteral(", RuleGroup = ") + group +
-                QStringLiteral(" where SEQN = ") + QString::number(*seqn));
+            modSubroutines::Exec_SQL_No_Return(RuleStore::updateSql(*seqn, rule));
         });
         proc(140, [&] { PopulateGrid(); });
         return;
@@ -353,12 +347,7 @@ void ctlEditKIV::cmdSave_Click() {
 
     RowSet rs;
     proc(150, [&] {
-        rs = modSubroutines::FetchRS(
-            QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, "
-                           "DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup) values (") +
-            criteria + QStringLiteral(", ") + QString::number(enabled) + QStringLiteral(", ") +
-            description + QStringLiteral(", ") + type + QStringLiteral(", ") + name +
-            QStringLiteral(", ") + group + QStringLiteral(")\nselect @@identity"));
+        rs = modSubroutines::FetchRS(RuleStore::insertSql(rule));
     });
     // A failed insert was reported by FetchRS; the Seqn label then stays empty.
     proc(160, [&] {
@@ -399,9 +388,7 @@ void ctlEditKIV::cmdDelete_Click() {
     proc(110, [&] {
         const std::optional<qint64> seqn = seqnNumber(seqnText);
         if (!seqn) throw notANumber();
-        modSubroutines::Exec_SQL_No_Return(
-            QStringLiteral("delete dbo.tkiv_AlertDefinitions where SEQN = ") +
-            QString::number(*seqn));
+        modSubroutines::Exec_SQL_No_Return(RuleStore::deleteSql(*seqn));
     });
     proc(120, [&] { PopulateGrid(); });
     proc(130, [&] { ClearInputFields(); });

@@ -5,12 +5,14 @@
 
 namespace kiv::page {
 
-inline constexpr int kShown = 5;
+inline constexpr int kShown = 5;  // alerts on a page
+// How far the first alert of a page is from its last.
+inline constexpr int kPageSpan = kShown - 1;
 
 // Whether a rerun that left `alertCount` alerts sends a page starting at `scrollValue` back to
 // the first alert.
 constexpr bool startsOver(int alertCount, int scrollValue) {
-    return alertCount - 4 < scrollValue;
+    return alertCount - kPageSpan < scrollValue;
 }
 // Whether there are more alerts than one page shows (the scroll control is enabled).
 constexpr bool scrolls(int alertCount) {
@@ -18,16 +20,16 @@ constexpr bool scrolls(int alertCount) {
 }
 // The scroll control's maximum: the number of the first alert of the last page.
 constexpr int scrollMax(int alertCount) {
-    return scrolls(alertCount) ? alertCount - 4 : 1;
+    return scrolls(alertCount) ? alertCount - kPageSpan : 1;
 }
 // The number of the last alert on the page that starts at `first`.
 constexpr int lastShown(int first, int alertCount) {
-    return scrolls(alertCount) ? first + 4 : alertCount;
+    return scrolls(alertCount) ? first + kPageSpan : alertCount;
 }
 // The position text: "3-7 (12)" while the page scrolls, "1-3" otherwise.
 inline QString moreText(int first, int alertCount) {
     if (scrolls(alertCount))
-        return QStringLiteral("%1-%2 (%3)").arg(first).arg(first + 4).arg(alertCount);
+        return QStringLiteral("%1-%2 (%3)").arg(first).arg(lastShown(first, alertCount)).arg(alertCount);
     return QStringLiteral("%1-%2").arg(first).arg(alertCount);
 }
 

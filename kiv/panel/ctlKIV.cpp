@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "ProductVersion.h"
+#include "kiv/LibraryName.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/icons/IconLibrary.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/AlertPage.h"
 #include "kiv/panel/BusyInputFilter.h"
 #include "kiv/panel/IconPictureBox.h"
+#include "kiv/panel/MessageBoxReports.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kivdetail/item/ctlAlertDetail.h"
 #include "platform/DesktopServices.h"
@@ -39,7 +41,6 @@ constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
 constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
 constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
 
-const QString kLibrary = QStringLiteral("KIV");
 const QString kNoRecord = QStringLiteral("No current iMIS record");
 
 // Colours written &H00BBGGRR.
@@ -132,7 +133,8 @@ class ctlKIV::Reports : public MessageBoxReports {
 ctlKIV::ctlKIV(QWidget* parent)
     : plat::XtenderControl(parent),
       reports_(std::make_unique<Reports>(*this)),
-      run_(std::make_unique<AlertRun>(queries_, *reports_)) {
+      run_(std::make_unique<AlertRun>(queries_, *reports_)),
+      store_(std::make_unique<RuleStore>(queries_, *reports_)) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
     proc(100, [&] { buildForm(); });
     // Key preview: Tab moves the focus among the panel's elements by tab index. The Refresh
@@ -281,7 +283,8 @@ void ctlKIV::Shared_Initialize() {
         connected =
             modSubroutines::InitializeConnection(hostName, database, sqlUser, sqlPassword, level);
     });
-    sqlPassword.fill(QLatin1Char(' '));
+    // Not overwritten: a QString shares its characters with the host's copy and the saved login's,
+    // so filling this one would detach it and wipe nothing. The copy is only dropped here.
     sqlPassword.clear();
     if (!connected) {
         proc(260, [&] { raiseCloseSelf(); });
@@ -485,7 +488,7 @@ bool ctlKIV::ShowPage(unsigned generation) {
     }
 
     int place = 0;
-    while (place <= 4 && first <= last) {
+    while (place < kShown && first <= last) {
         int icon = 0;
         proc(260, [&] {
             const AlertOutput record = run_->alert(first - 1);
@@ -560,7 +563,7 @@ void ctlKIV::RefreshItems(const QString& id) {
 }
 
 void ctlKIV::ReadAlertRules(std::vector<AlertRule>& rules) {
-    run_->ReadAlertRules(rules);
+    store_->ReadAlertRules(rules);
 }
 
 void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id) {
@@ -642,7 +645,7 @@ void ctlKIV::UserControl_Resize() {
 
 void ctlKIV::AlertAutomation() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
-    kivdetail::ctlAlertDetail* performer = detDetail_[5];
+    kivdetail::ctlAlertDetail* performer = detDetail_[kShown];
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!AlertRun::wantsAutomation(run_->alert(slot))) continue;
         const AlertOutput record = run_->alert(slot);
@@ -716,9 +719,7 @@ void ctlKIV::DisableAlert(const plat::Value& pvSEQN) {
     const bool converted = proc(100, [&] { seqn = pvSEQN.toInt32(); });
     if (!converted) return;
     proc(110, [&] {
-        modSubroutines::Exec_SQL_No_Return(
-            QStringLiteral("update dbo.tkiv_AlertDefinitions set ENABLED = 0 where SEQN = ") +
-            QString::number(seqn));
+        modSubroutines::Exec_SQL_No_Return(RuleStore::disableSql(seqn));
     });
 }
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "kiv/KIVExport.h"
+#include "kiv/panel/AlertPage.h"
 #include "kiv/rules/AlertRule.h"
 #include "kiv/rules/AlertRun.h"
+#include "kiv/rules/RuleStore.h"
 #include "kivdetail/item/AlertOutput.h"
 #include "platform/XtenderControl.h"
 #include "platform/db/RowSet.h"
@@ -33,8 +35,8 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     Q_OBJECT
   public:
     static constexpr int kSlots = AlertRun::kSlots;  // alert slots 0 to 100
-    static constexpr int kItems = 6;                 // places 0 to 4 shown, place 5 automates
-    static constexpr int kShown = 5;
+    static constexpr int kShown = page::kShown;      // places 0 to 4 shown
+    static constexpr int kItems = kShown + 1;        // and place 5, which automates
 
     explicit ctlKIV(QWidget* parent = nullptr);
     ~ctlKIV() override;
@@ -122,6 +124,7 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     SharedConnectionQueries queries_;
     std::unique_ptr<Reports> reports_;
     std::unique_ptr<AlertRun> run_;
+    std::unique_ptr<RuleStore> store_;
     int iFirstShown_ = 0;
     QString sLastId_;
     QString sVisualMode_;

@@ -117,13 +117,13 @@ RuleBench::RuleBench(plat::db::Connection& connection) : connection_(connection)
 
 QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
     QStringList reasons;
-    if (!AlertRun::isRunnableType(rule.sAlertType))
+    if (!RuleStore::isRunnableType(rule.sAlertType))
         reasons << QStringLiteral(
                        "The panel never runs this rule: its type is \"%1\", not exactly "
                        "\"SQL\" or \"SQLSilent\".")
                        .arg(rule.sAlertType);
     if (!rule.enabled) reasons << QStringLiteral("The panel never runs this rule: it is disabled.");
-    if (!rule.ruleGroup.trimmed().isEmpty())
+    if (!RuleStore::isPanelGroup(rule.ruleGroup))
         reasons << QStringLiteral(
                        "The panel never runs this rule: its rule group \"%1\" is not "
                        "blank.")
@@ -162,11 +162,11 @@ std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& aut
         std::vector<RowTrace> rows;
         BenchQueries queries(connection_, readErrors);
         BenchReports reports(readErrors, warnings, rows);
-        rules = AlertRun(queries, reports).ReadAlertRules();
+        rules = RuleStore(queries, reports).ReadAlertRules();
         errors << readErrors;
     }
     for (const AlertRule& rule : rules) {
-        if (!AlertRun::isRunnableType(rule.sAlertType)) continue;
+        if (!RuleStore::isRunnableType(rule.sAlertType)) continue;
         RuleTiming timing;
         timing.rule = rule;
         QStringList warnings;

@@ -126,7 +126,7 @@ frmRuleTest* frmRuleTest::openFor(QWidget& editor, const EditorForm& form,
     if (!bench)
         bench = new frmRuleTest(
             &editor, [&form] { return draftOf(form); },
-            [] { return modSubroutines::OpenSharedConnection(); });
+            [] { return modSubroutines::SharedConnectionIfOpen(); });
     bench->open(recordId, modSubroutines::sAuthID());
     return bench;
 }

@@ -1,11 +1,12 @@
 #include "AlertRun.h"
 
+#include <QElapsedTimer>
 #include <utility>
 
 #include "RulePlaceholders.h"
 #include "kiv/data/modSubroutines.h"
 #include "kivdetail/item/AlertFields.h"
-#include "platform/DesktopServices.h"
+#include "kiv/LogCategories.h"
 #include "platform/Procedure.h"
 
 namespace kiv {
@@ -18,21 +19,7 @@ using plat::Value;
 
 namespace {
 
-const QString kLibrary = QStringLiteral("KIV");
-
 // The procedures as error reports name them, each with its statements.
-const QString kReadAlertRules = QStringLiteral("KIV.ctlKIV.ReadAlertRules");
-namespace read_rules {
-constexpr int kOpen = 100;       // the rule query
-constexpr int kCount = 110;      // its record count
-constexpr int kSeqnEmpty = 120;  // per row: is SEQN empty
-constexpr int kSeqn = 130;       // the row's fields
-constexpr int kCriteria = 140;
-constexpr int kDescription = 150;
-constexpr int kType = 160;
-constexpr int kNext = 170;  // next row
-}  // namespace read_rules
-
 const QString kRunAlertRules = QStringLiteral("KIV.ctlKIV.RunAlertRules");
 namespace run_rules {
 constexpr int kDeleteOwnRows = 100;  // the connection's output rows of earlier runs
@@ -78,6 +65,22 @@ constexpr int kRankZero = 100;  // rank 0 becomes 32767
 constexpr int kExchange = 110;
 }  // namespace sort_alerts
 
+// The time a rule takes, from its statement's start to its last row, logged with the rows it
+// returned.
+class RuleLog {
+  public:
+    explicit RuleLog(const AlertRule& rule) : seqn_(rule.lSeqn) { timer_.start(); }
+    double elapsedMs() const { return static_cast<double>(timer_.nsecsElapsed()) / 1e6; }
+    void finished(int rows) const {
+        qCDebug(lcRules).nospace() << "rule " << seqn_ << ": " << elapsedMs() << " ms, " << rows
+                                   << " rows";
+    }
+
+  private:
+    std::int32_t seqn_;
+    QElapsedTimer timer_;
+};
+
 // The field that a column of a returned row fills, by its upper-case name; null for a column
 // that is ignored.
 const AlertField* fieldForColumn(const QString& name) {
@@ -98,125 +101,6 @@ QString dropReason(const AlertOutput& a) {
 
 }  // namespace
 
-const QString AlertRun::kReadRulesSql = QStringLiteral(
-    "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
-    "where ENABLED = 1 and RuleGroup = ''");
-const QString AlertRun::kDeleteOutputSql =
-    QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
-const QString AlertRun::kReadOutputSql =
-    QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
-
-RuleDatabase::~RuleDatabase() = default;
-
-bool RuleDatabase::tryExecute(const QString& sql) {
-    execute(sql);
-    return true;
-}
-
-plat::db::RowSet RuleDatabase::fetchRule(const QString& sql, bool& cancelled) {
-    cancelled = false;
-    return fetch(sql);
-}
-
-void SharedConnectionQueries::execute(const QString& sql) {
-    modSubroutines::Exec_SQL_No_Return(sql);
-}
-
-plat::db::RowSet SharedConnectionQueries::fetch(const QString& sql) {
-    return modSubroutines::FetchRS(sql);
-}
-
-bool SharedConnectionQueries::tryExecute(const QString& sql) {
-    return modSubroutines::Exec_SQL_No_Return(sql);
-}
-
-plat::db::RowSet SharedConnectionQueries::fetchRule(const QString& sql, bool& cancelled) {
-    return modSubroutines::FetchRS(sql, &cancelled);
-}
-
-RunReports::~RunReports() = default;
-void RunReports::slotCleared(int) {}
-bool RunReports::wantsRows() const {
-    return false;
-}
-void RunReports::rowRead(const RowTrace&) {}
-void RunReports::runStarted() {}
-void RunReports::runFinished() {}
-void RunReports::ruleStarted(const AlertRule*) {}
-void RunReports::ruleCancelled(const AlertRule&) {}
-
-// A failure held until the end of the run, with how often it happened.
-struct MessageBoxReports::Held {
-    std::int32_t rule;
-    QString procedure;
-    int line;
-    plat::RuntimeError error;
-    int count;
-};
-
-MessageBoxReports::MessageBoxReports() = default;
-MessageBoxReports::~MessageBoxReports() = default;
-
-void MessageBoxReports::failed(const QString& procedure, int line,
-                               const plat::RuntimeError& error) {
-    if (!holding_) {
-        plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
-        return;
-    }
-    for (Held& h : held_) {
-        if (h.rule == rule_ && h.line == line && h.procedure == procedure &&
-            h.error.number() == error.number() && h.error.description() == error.description()) {
-            ++h.count;
-            return;
-        }
-    }
-    held_.push_back({rule_, procedure, line, error, 1});
-}
-
-void MessageBoxReports::runStarted() {
-    holding_ = true;
-    held_.clear();
-    rule_ = 0;
-}
-
-void MessageBoxReports::runFinished() {
-    holding_ = false;
-    rule_ = 0;
-    std::vector<Held> held;
-    held.swap(held_);
-    for (const Held& h : held) {
-        QString text = Procedure::standardText(h.error, h.procedure, h.line);
-        if (h.count > 1)
-            text += plat::kLineBreak +
-                    QStringLiteral("(%1 times in this run of the rules)").arg(h.count);
-        plat::showMessage(kLibrary, text);
-    }
-}
-
-void MessageBoxReports::ruleStarted(const AlertRule* rule) {
-    rule_ = rule ? rule->lSeqn : 0;
-}
-
-QString MessageBoxReports::cancelledText(const AlertRule& rule) {
-    return QStringLiteral("The alert rule %1 \"%2\" was cancelled before it ended.")
-        .arg(rule.lSeqn)
-        .arg(rule.sDescription);
-}
-
-void MessageBoxReports::ruleCancelled(const AlertRule& rule) {
-    plat::showMessage(kLibrary, cancelledText(rule), plat::MsgButtons::OK,
-                      plat::MsgIcon::Exclamation);
-}
-
-void MessageBoxReports::tooManyAlerts() {
-    plat::showMessage(
-        kLibrary,
-        QStringLiteral(
-            "Critical error!  Exceeded maximum number of alert outputs for this record!"),
-        plat::MsgButtons::OK, plat::MsgIcon::Exclamation,
-        QStringLiteral("Maximum alerts exceeded"));
-}
-
 AlertRun::AlertRun(RuleDatabase& database, RunReports& reports)
     : database_(database), reports_(reports) {}
 
@@ -232,58 +116,7 @@ Procedure reporting(const QString& name, RunReports& reports) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Reading the rules
-
-std::vector<AlertRule> AlertRun::ReadAlertRules() {
-    std::vector<AlertRule> rules;
-    ReadAlertRules(rules);
-    return rules;
-}
-
-void AlertRun::ReadAlertRules(std::vector<AlertRule>& rules) {
-    using namespace read_rules;
-    Procedure proc = reporting(kReadAlertRules, reports_);
-    rules.clear();
-    plat::db::RowSet rs;
-    proc(kOpen, [&] { rs = database_.fetch(kReadRulesSql); });
-    // A failed query has been reported; its closed row set holds no rules.
-    if (!rs.isOpen()) return;
-    long count = 0;
-    proc(kCount, [&] { count = rs.recordCount(); });
-    if (count < 1) return;
-    rules.resize(static_cast<size_t>(count) + 1);
-    // Columns found once; a missing one fails by name on every row, as a lookup by name does.
-    const int seqnAt = rs.indexOf(QStringLiteral("SEQN"));
-    const int criteriaAt = rs.indexOf(QStringLiteral("CRITERIA"));
-    const int descriptionAt = rs.indexOf(QStringLiteral("DESCRIPTION"));
-    const int typeAt = rs.indexOf(QStringLiteral("ALERT_TYPE"));
-    auto column = [&rs](int at, const char* name) -> const Value& {
-        return at >= 0 ? rs.value(at) : rs.value(QLatin1String(name));
-    };
-    size_t pos = 0;
-    while (pos < rules.size() && !rs.eof()) {
-        AlertRule& rule = rules[pos];
-        bool empty = true;
-        proc(kSeqnEmpty, [&] { empty = column(seqnAt, "SEQN").textOrEmptyIsEmpty(); });
-        if (!empty) {
-            proc(kSeqn, [&] { rule.lSeqn = column(seqnAt, "SEQN").toInt32(); });
-            proc(kCriteria, [&] { rule.sCriteria = column(criteriaAt, "CRITERIA").toText(); });
-            proc(kDescription,
-                 [&] { rule.sDescription = column(descriptionAt, "DESCRIPTION").toText(); });
-            proc(kType, [&] { rule.sAlertType = column(typeAt, "ALERT_TYPE").toText(); });
-        }
-        ++pos;
-        if (!proc(kNext, [&] { rs.moveNext(); })) break;
-    }
-    rs.close();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Running the rules
-
-bool AlertRun::isRunnableType(const QString& type) {
-    return type == QLatin1String("SQL") || type == QLatin1String("SQLSilent");
-}
 
 bool AlertRun::wantsAutomation(const AlertOutput& a) {
     return a.bAutoAction || a.bAutoClipboard || a.bAutoPopup || a.bPlaySound;
@@ -291,13 +124,10 @@ bool AlertRun::wantsAutomation(const AlertOutput& a) {
 
 QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
                                    const QString& authId) {
-    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
-}
-
-QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
     // Each value stays inside its literal whatever surrounds the placeholder (see
     // plat::LiteralFilling), and text put in is never searched again.
-    return RulePlaceholders::fill(criteria, qId, qUser);
+    return RulePlaceholders::fill(criteria, modSubroutines::SqlText(id),
+                                  modSubroutines::SqlText(authId));
 }
 
 void AlertRun::ClearAlertDetails(int slot) {
@@ -335,7 +165,7 @@ void AlertRun::AcceptSlot(bool& warned, RowTrace* trace) {
     }
     ++iAlertCount_;
     // Every slot is taken: later rows are dropped, and the user is told once per run.
-    if (iAlertCount_ > 100 && !warned) {
+    if (iAlertCount_ >= kSlots && !warned) {
         warned = true;
         reports_.tooManyAlerts();
     }
@@ -434,7 +264,7 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     // Rows this connection left in the output table belong to an earlier record (another
     // member's): when they cannot be deleted, the table is not read in this run at all.
     bool cleared = false;
-    proc(kDeleteOwnRows, [&] { cleared = database_.tryExecute(kDeleteOutputSql); });
+    proc(kDeleteOwnRows, [&] { cleared = database_.tryExecute(RuleStore::kDeleteOutputSql); });
     proc(kClearSlots, [&] {
         Procedure clear = reporting(kClearAlertDetails, reports_);
         for (int slot = 0; slot < kSlots; ++slot) ClearAlertDetails(slot, clear);
@@ -447,17 +277,26 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
 
     bool warned = false;
     for (const AlertRule& rule : rules) {
-        if (!isRunnableType(rule.sAlertType)) continue;
+        if (!RuleStore::isRunnableType(rule.sAlertType)) continue;
         QString sql;
         proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser); });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;
+        const RuleLog log(rule);
         proc(kOpenRule, [&] { rs = database_.fetchRule(sql, cancelled); });
-        if (cancelled) reports_.ruleCancelled(rule);
+        if (cancelled) {
+            qCInfo(lcRules) << "rule" << rule.lSeqn << "cancelled after" << log.elapsedMs()
+                            << "ms";
+            reports_.ruleCancelled(rule);
+        }
         int columns = 0;
         proc(kColumns, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });
-        if (!rs.isOpen()) continue;
+        if (!rs.isOpen()) {
+            log.finished(0);
+            continue;
+        }
+        int rowsRead = 0;
         bool more = true;
         proc(kFirstRow, [&] { more = !rs.eof(); });
         const DirectColumns names = more ? directColumns(rs, columns) : DirectColumns{};
@@ -467,22 +306,25 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
                 trace.lSeqn = rule.lSeqn;
                 traceColumns(rs, trace);
             }
+            ++rowsRead;
             ReadDirectRow(rs, rule, id, names, tracing ? &trace : nullptr);
             AcceptSlot(warned, tracing ? &trace : nullptr);
             if (!proc(kNextDirect, [&] { rs.moveNext(); })) break;
             proc(kDirectEnd, [&] { more = !rs.eof(); });
         }
         rs.close();
+        log.finished(rowsRead);
     }
     reports_.ruleStarted(nullptr);
 
     if (!cleared) return;
     plat::db::RowSet out;
-    proc(kOpenOutput, [&] { out = database_.fetch(kReadOutputSql); });
+    proc(kOpenOutput, [&] { out = database_.fetch(RuleStore::kReadOutputSql); });
     if (!out.isOpen()) return;
     bool more = true;
     proc(kFirstOutput, [&] { more = !out.eof(); });
     const std::vector<int> columns = outputColumns(out);
+    int outputRows = 0;
     while (more && iAlertCount_ < kSlots) {
         RowTrace trace;
         if (tracing) {
@@ -490,12 +332,14 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
             trace.lSeqn = -1;
             traceColumns(out, trace);
         }
+        ++outputRows;
         ReadOutputRow(out, id, columns, tracing ? &trace : nullptr);
         AcceptSlot(warned, tracing ? &trace : nullptr);
         if (!proc(kNextOutput, [&] { out.moveNext(); })) break;
         proc(kOutputEnd, [&] { more = !out.eof(); });
     }
     out.close();
+    qCDebug(lcRules) << "output table:" << outputRows << "rows";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ bool DoActionLaunch(QString& psRunCommand, std::int32_t lSeqn) {
     LaunchCommand command;
     long lResult = 0;
     Procedure proc(procName("DoActionLaunch"), Procedure::Style::Raise);
-    proc(100, [&] { psRunCommand = trimSpaces(psRunCommand); });
+    proc(100, [&] { psRunCommand = trimBlanks(psRunCommand); });
     if (psRunCommand.isEmpty()) return false;
     proc(110, [&] { command = SplitLaunchCommand(psRunCommand); });
     proc(120, [&] {

@@ -397,7 +397,7 @@ void ctlAlertDetail::setClipboardText(const QString& value) {
                 QStringLiteral(").") + plat::kLineBreak,
             e.source());
     });
-    proc(100, [&] { record_.sClipboardText = trimSpaces(value); });
+    proc(100, [&] { record_.sClipboardText = trimBlanks(value); });
     proc(110, [&] { applyButtonRule(cmdClip_, !record_.sClipboardText.isEmpty()); });
 }
 
@@ -419,7 +419,7 @@ QString ctlAlertDetail::ActionText() const {
 }
 void ctlAlertDetail::setActionText(const QString& value) {
     Procedure proc(procName("ActionText"), Procedure::Style::Silent);
-    proc(100, [&] { record_.sActionText = trimSpaces(value); });
+    proc(100, [&] { record_.sActionText = trimBlanks(value); });
     proc(110, [&] { applyButtonRule(cmdAction_, !record_.sActionText.isEmpty()); });
 }
 
@@ -439,7 +439,7 @@ QString ctlAlertDetail::ActionType() const {
     return record_.sActionType;
 }
 void ctlAlertDetail::setActionType(const QString& value) {
-    const QString first = trimSpaces(value).left(1).toUpper();
+    const QString first = trimBlanks(value).left(1).toUpper();
     if (first == QLatin1String("S"))
         record_.sActionType = QStringLiteral("SQL");
     else if (first == QLatin1String("T"))
@@ -579,7 +579,7 @@ void ctlAlertDetail::ZoomDetails() {
     Procedure proc(procName("ZoomDetails"), Procedure::Style::Silent);
     proc(100, [&] {
         plat::showMessage(kLibrary,
-                          trimSpaces(record_.sDescription) + plat::kLineBreak + plat::kLineBreak +
+                          trimBlanks(record_.sDescription) + plat::kLineBreak + plat::kLineBreak +
                               QStringLiteral("Rank=") + QString::number(record_.iRank),
                           plat::MsgButtons::OK, plat::MsgIcon::Information, record_.sTitleText);
     });

@@ -64,6 +64,14 @@ QString ConnectionString::quoteValue(const QString& value) {
     return QLatin1Char('{') + braced + QLatin1Char('}');
 }
 
+QString ConnectionString::forLogin(const QString& dataSource, const QString& database,
+                                   const QString& userId, const QString& password) {
+    return QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
+           quoteValue(dataSource) + QStringLiteral(";Initial Catalog=") + quoteValue(database) +
+           QStringLiteral(";User ID=") + quoteValue(userId) + QStringLiteral(";Password=") +
+           quoteValue(password);
+}
+
 bool ConnectionString::isEmbeddedDataSource(const QString& dataSource) {
     const QString s = dataSource.trimmed();
     return s.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ||

@@ -27,6 +27,12 @@ class PLATFORM_EXPORT ConnectionString {
     // cannot add settings of its own.
     static QString quoteValue(const QString& value);
 
+    // The one connection string of a login with which every program of the product (the
+    // panel, the editor, kiv-sql, the services) opens its connection: the client provider,
+    // the application name the server sees ("KIV"), and each value quoted by quoteValue.
+    static QString forLogin(const QString& dataSource, const QString& database,
+                            const QString& userId, const QString& password);
+
   private:
     std::vector<std::pair<QString, QString>> entries_;
 };

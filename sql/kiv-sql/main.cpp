@@ -119,13 +119,8 @@ int main(int argc, char** argv) {
 
     const QString password =
         options.login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
-    const QString connectionString =
-        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
-        plat::db::ConnectionString::quoteValue(options.server) +
-        QStringLiteral(";Initial Catalog=") +
-        plat::db::ConnectionString::quoteValue(options.database) + QStringLiteral(";User ID=") +
-        plat::db::ConnectionString::quoteValue(options.login) + QStringLiteral(";Password=") +
-        plat::db::ConnectionString::quoteValue(password);
+    const QString connectionString = plat::db::ConnectionString::forLogin(
+        options.server, options.database, options.login, password);
     auto connection = plat::db::ConnectionFactory::create();
     connection->setConnectionTimeout(30);
     connection->setCommandTimeout(0);

@@ -7,6 +7,7 @@
 
 #include "DataFixture.h"
 #include "kiv/data/modSubroutines.h"
+#include "kivdetail/item/AlertFields.h"
 #include "platform/RecordingDesktopServices.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
@@ -19,25 +20,15 @@ namespace {
 
 const QStringList kDefinitionColumns = {"SEQN",       "CRITERIA", "ENABLED",  "DESCRIPTION",
                                         "ALERT_TYPE", "ALERT_ID", "RuleGroup"};
-const QStringList kOutputColumns = {"OWNER_SPID",
-                                    "EVENT_TYPE",
-                                    "KEY_VALUE",
-                                    "RANK",
-                                    "ICON",
-                                    "KEYWORD",
-                                    "DESCRIPTION",
-                                    "TOOLTIP_TEXT",
-                                    "TITLE_TEXT",
-                                    "CLIPBOARD_TEXT",
-                                    "CLIPBOARD_DESCRIPTION",
-                                    "ACTION_TEXT",
-                                    "ACTION_DESCRIPTION",
-                                    "ACTION_TYPE",
-                                    "LOG_TEXT",
-                                    "PLAY_SOUND",
-                                    "AUTO_POPUP",
-                                    "AUTO_CLIPBOARD",
-                                    "AUTO_ACTION"};
+// The output table's columns: the owner's process ID, then one for each alert field that a rule
+// can fill, as the field table declares them.
+QStringList outputColumns() {
+    QStringList columns{QStringLiteral("OWNER_SPID")};
+    for (const kivdetail::AlertField& field : kivdetail::kAlertFields)
+        if (!field.column.isEmpty()) columns << QString(field.column);
+    return columns;
+}
+const QStringList kOutputColumns = outputColumns();
 
 QStringList columnNames(const plat::db::RowSet& rs) {
     QStringList names;

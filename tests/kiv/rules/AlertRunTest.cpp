@@ -1,5 +1,6 @@
 // The rule runner on a fake database: statements in order, row mapping and conversions with
-// the statements their failures name, acceptance, the slot limit, rule reading and the sort.
+// the statements their failures name, acceptance, the slot limit, rule reading (by the rule
+// store) and the sort.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -101,9 +102,9 @@ TEST_F(AlertRunTest, StatementsRunInOrderWithPlaceholdersFilled) {
                        rule(5, "never run", "sql"), rule(6, "nor this", "Email")},
                       "O'Brien", "J'S");
     EXPECT_EQ(db.statements,
-              (std::vector<QString>{AlertRun::kDeleteOutputSql,
+              (std::vector<QString>{kiv::RuleStore::kDeleteOutputSql,
                                     "select 'O''Brien' as KEYWORD, 'J''S' as DESCRIPTION",
-                                    AlertRun::kReadOutputSql}));
+                                    kiv::RuleStore::kReadOutputSql}));
     ASSERT_EQ(run.alertCount(), 1);
     EXPECT_EQ(run.alert(0).lSeqn, 4);
     EXPECT_EQ(run.alert(0).sKeyValue, "O'Brien") << "the record ID as given, not quoted";
@@ -116,7 +117,7 @@ TEST_F(AlertRunTest, ReturnedRowsMapByColumnNameAndOutputRowsFollow) {
          "TITLE_TEXT", "TITLE_TEXT", "KEY_VALUE"},
         {{"Kw", "two" + QString(QChar(13)) + "lines", "x", "2.5", "7", "true", "3", "a", "b", "k"},
          {"Second", "d", "", "-1", "0", "0", "0", "", "", "k2"}});
-    db.results[AlertRun::kReadOutputSql] = outputRow();
+    db.results[kiv::RuleStore::kReadOutputSql] = outputRow();
     run.RunAlertRules({rule(9, "r")}, "100", "U");
     EXPECT_EQ(keywords(), (QStringList{"Kw", "Second", "Written"}));
     const kivdetail::AlertOutput& a = run.alert(0);
@@ -172,7 +173,7 @@ TEST_F(AlertRunTest, ConversionFailuresNameTheirStatementAndLeaveTheFieldAsItWas
         RecordingReports seen;
         AlertRun r(fake, seen);
         if (c.direct.isOpen()) fake.results["r"] = c.direct;
-        if (c.output.isOpen()) fake.results[AlertRun::kReadOutputSql] = c.output;
+        if (c.output.isOpen()) fake.results[kiv::RuleStore::kReadOutputSql] = c.output;
         r.RunAlertRules({rule(1, "r")}, "100", "U");
         ASSERT_EQ(seen.failures.size(), 1u);
         EXPECT_EQ(seen.failures[0].procedure, "KIV.ctlKIV.RunAlertRules");
@@ -211,7 +212,7 @@ TEST_F(AlertRunTest, AtMost101AlertsWithOneWarningAndNoRowReadAfterwards) {
     for (int i = 0; i < 150; ++i) many.push_back({QStringLiteral("K%1").arg(i), "d"});
     db.results["r"] = rows({"KEYWORD", "DESCRIPTION"}, many);
     db.results["s"] = rows({"KEYWORD", "DESCRIPTION"}, {{"Late", "d"}});
-    db.results[AlertRun::kReadOutputSql] = outputRow();
+    db.results[kiv::RuleStore::kReadOutputSql] = outputRow();
     run.RunAlertRules({rule(1, "r"), rule(2, "s")}, "100", "U");
     EXPECT_EQ(run.alertCount(), 101);
     EXPECT_EQ(reports.tooMany, 1);
@@ -231,23 +232,40 @@ TEST_F(AlertRunTest, AFailedRuleIsSkippedAndTheRunReplacesEarlierAlerts) {
 }
 
 TEST_F(AlertRunTest, ReadsEnabledRulesSkippingRowsWithoutSeqn) {
-    db.results[AlertRun::kReadRulesSql] =
+    using kiv::RuleStore;
+    db.results[RuleStore::readRulesSql(RuleStore::kPanelGroup)] =
         rows({"SEQN", "CRITERIA", "DESCRIPTION", "ALERT_TYPE"}, {{3, "select 1", "first", "SQL"},
                                                                  {Value(), "x", "y", "SQL"},
                                                                  {"7", "c", "d", "SQLSilent"}});
-    const std::vector<AlertRule> rules = run.ReadAlertRules();
-    // One entry per row and one more; a row without SEQN leaves its entry empty.
-    ASSERT_EQ(rules.size(), 4u);
+    const std::vector<AlertRule> rules = RuleStore(db, reports).ReadAlertRules();
+    // One entry per row; a row without SEQN leaves its entry empty.
+    ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(rules[0].lSeqn, 3);
     EXPECT_EQ(rules[0].sCriteria, "select 1");
     EXPECT_EQ(rules[1].lSeqn, 0);
     EXPECT_TRUE(rules[1].sAlertType.isEmpty());
     EXPECT_EQ(rules[2].lSeqn, 7);
     EXPECT_EQ(rules[2].sAlertType, "SQLSilent");
+    EXPECT_EQ(db.statements.back(),
+              "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+              "where ENABLED = 1 and RuleGroup = ''");
 
     FakeRules none;
-    AlertRun closed(none, reports);
-    EXPECT_TRUE(closed.ReadAlertRules().empty()) << "a failed query yields no rules";
+    EXPECT_TRUE(RuleStore(none, reports).ReadAlertRules().empty())
+        << "a failed query yields no rules";
+}
+
+TEST_F(AlertRunTest, ReadsTheRulesOfANamedGroupWithTheNameAsALiteral) {
+    using kiv::RuleStore;
+    db.results[RuleStore::readRulesSql("web")] =
+        rows({"SEQN", "CRITERIA", "DESCRIPTION", "ALERT_TYPE"}, {{5, "select 2", "w", "SQL"}});
+    const std::vector<AlertRule> rules = RuleStore(db, reports).ReadAlertRules("web");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].lSeqn, 5);
+    EXPECT_TRUE(db.statements.back().endsWith("RuleGroup = 'web'"));
+    RuleStore(db, reports).ReadAlertRules("x' or ''='");
+    EXPECT_TRUE(db.statements.back().endsWith("RuleGroup = 'x'' or ''''='''"))
+        << db.statements.back().toStdString();
 }
 
 TEST(AlertRunSort, ExchangeSortByRankOverEverySlot) {

@@ -1,0 +1,197 @@
+// The shared connection's life: opening it with its start-up checks, handing it out (opening it
+// again once when it was lost), releasing it, and the watch its statements run under.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "ClientSecrets.h"
+#include "ModulePrivate.h"
+#include "SchemaCheck.h"
+#include "kiv/LogCategories.h"
+#include "modSubroutines.h"
+#include "platform/DesktopServices.h"
+#include "platform/Procedure.h"
+#include "platform/RuntimeError.h"
+#include "platform/db/ConnectionFactory.h"
+#include "platform/db/ConnectionString.h"
+
+namespace modSubroutines {
+namespace {
+
+using detail::fromClient;
+using detail::kLibrary;
+using detail::maskSecrets;
+using plat::Procedure;
+using plat::RuntimeError;
+using plat::db::Connection;
+using plat::db::ObjectState;
+
+const QString kLostConnection =
+    QStringLiteral("KIV lost its connection and tried to reconnect but could not.");
+
+struct ConnectionState {
+    std::unique_ptr<Connection> cnShared;
+    // The saved login, for opening again (its password is kept with the secrets).
+    QString sSavedDataSource;
+    QString sSavedDatabase;
+    QString sSavedUserId;
+    std::int32_t lSavedLevel = 0;
+    // Set while Reconnect runs: a loss noticed inside the re-opening must not start another
+    // one, or a server that accepts the login but drops every statement would recurse forever.
+    bool bReconnecting = false;
+    // The statement watch the shared connection is given, also when made again.
+    std::function<void()> watchTick;
+    int watchLimit = 0;
+};
+
+thread_local ConnectionState t;
+
+std::int16_t toInt16(std::int32_t value) {
+    if (value < std::numeric_limits<std::int16_t>::min() ||
+        value > std::numeric_limits<std::int16_t>::max())
+        throw RuntimeError::overflow();
+    return static_cast<std::int16_t>(value);
+}
+
+bool isOpen() {
+    return t.cnShared && t.cnShared->state() == ObjectState::Open;
+}
+
+}  // namespace
+
+bool InitializeConnection(const QString& dataSource, const QString& database, const QString& userId,
+                          const QString& password, std::int32_t level) {
+    Procedure proc(MODULE_PROCEDURE("InitializeConnection"));
+    bool result = true;
+    const detail::PendingPassword pending(password);
+    proc(100, [&] { ReleaseConnection(); });
+    const bool opened = proc(110, [&] {
+        if (!t.cnShared) {
+            t.cnShared = plat::db::ConnectionFactory::create();
+            t.cnShared->setWatch(t.watchTick, t.watchLimit);
+        }
+        t.cnShared->setConnectionTimeout(30);
+        t.cnShared->setCommandTimeout(0);
+        fromClient([&] {
+            t.cnShared->open(
+                plat::db::ConnectionString::forLogin(dataSource, database, userId, password));
+        });
+    });
+    if (!opened) {
+        qCInfo(lcConnection) << "could not open the connection to" << dataSource << database;
+        result = false;
+    } else {
+        proc(120, [&] {
+            auto& errors = t.cnShared->errors();
+            if (errors.empty()) return;
+            const plat::db::DriverMessage first = errors.front();
+            if (first.number > 0) {
+                plat::showMessage(kLibrary, maskSecrets(first.description), plat::MsgButtons::OK,
+                                  plat::MsgIcon::None, QString::number(first.number));
+                result = false;
+            } else {
+                t.cnShared->clearErrors();
+            }
+        });
+        if (result) proc(130, [&] { result = CheckVersions(toInt16(level)); });
+        if (result) {
+            proc(140, [&] {
+                result = ValidateSQLPrerequisites();
+                if (!result)
+                    plat::showMessage(kLibrary, detail::missingObjectsText(), plat::MsgButtons::OK,
+                                      plat::MsgIcon::Critical,
+                                      QStringLiteral("Critical: missing objects"));
+            });
+        }
+    }
+    proc(150, [&] {
+        if (result) {
+            t.sSavedDataSource = dataSource;
+            t.sSavedDatabase = database;
+            t.sSavedUserId = userId;
+            detail::keepPassword(password);
+            t.lSavedLevel = level;
+            qCInfo(lcConnection) << "connection opened to" << dataSource << database << "as"
+                                 << userId;
+        } else {
+            ReleaseConnection();
+        }
+    });
+    return result;
+}
+
+Connection* SharedConnection(bool reconnect) {
+    Procedure proc(MODULE_PROCEDURE("SharedConnection"));
+    Connection* result = nullptr;
+    proc(100, [&] {
+        if (isOpen()) result = t.cnShared.get();
+    });
+    if (result) return result;
+    if (reconnect && !t.bReconnecting) {
+        qCInfo(lcConnection) << "connection lost; opening it again";
+        proc(110, [&] { Reconnect(); });
+        return SharedConnection(false);
+    }
+    qCInfo(lcConnection) << "connection lost and not opened again";
+    proc(120, [&] { plat::showMessage(kLibrary, kLostConnection); });
+    return nullptr;
+}
+
+Connection* SharedConnectionIfOpen() {
+    return isOpen() ? t.cnShared.get() : nullptr;
+}
+
+void Reconnect() {
+    Procedure proc(MODULE_PROCEDURE("Reconnect"));
+    const QString dataSource = t.sSavedDataSource;
+    const QString database = t.sSavedDatabase;
+    const QString userId = t.sSavedUserId;
+    const QString password = detail::keptPassword();
+    const std::int32_t level = t.lSavedLevel;
+    const bool wasReconnecting = t.bReconnecting;
+    t.bReconnecting = true;
+    // The saved password is about to be cleared; keep it hidden in the release's reports.
+    const detail::PendingPassword pending(password);
+    proc(100, [&] { ReleaseConnection(); });
+    bool reopened = false;
+    proc(110, [&] {
+        reopened = InitializeConnection(dataSource, database, userId, password, level);
+    });
+    if (reopened) qCInfo(lcConnection) << "connection re-opened";
+    t.bReconnecting = wasReconnecting;
+}
+
+bool ReleaseConnection() {
+    Procedure proc(MODULE_PROCEDURE("ReleaseConnection"));
+    proc(100, [&] {
+        if (t.cnShared && t.cnShared->state() != ObjectState::Closed) {
+            qCDebug(lcConnection) << "connection released";
+            fromClient([&] { t.cnShared->close(); });
+        }
+    });
+    t.sSavedDataSource.clear();
+    t.sSavedDatabase.clear();
+    t.sSavedUserId.clear();
+    detail::forgetPassword();
+    t.lSavedLevel = 0;
+    return true;
+}
+
+void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {
+    t.watchTick = std::move(tick);
+    t.watchLimit = std::max(timeLimitSeconds, 0);
+    if (t.cnShared) t.cnShared->setWatch(t.watchTick, t.watchLimit);
+}
+
+void CancelStatement() {
+    if (!t.cnShared) return;
+    qCInfo(lcConnection) << "cancelling the running statement";
+    t.cnShared->cancel();
+}
+
+void detail::resetConnection() {
+    t = ConnectionState{};
+}
+
+}  // namespace modSubroutines

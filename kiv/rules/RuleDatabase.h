@@ -1,0 +1,35 @@
+#pragma once
+// How a run of the rules reaches the database: the panel's way over the shared connection, the
+// bench's inside its transaction, a test's fake.
+#include <QString>
+
+#include "kiv/KIVExport.h"
+#include "platform/db/RowSet.h"
+
+namespace kiv {
+
+class KIV_EXPORT RuleDatabase {
+  public:
+    virtual ~RuleDatabase();
+    // Runs a statement that returns nothing; a failure is reported by the implementation.
+    virtual void execute(const QString& sql) = 0;
+    // Opens a row set on its first row; after a failure, which the implementation reports, the
+    // row set is not open.
+    virtual plat::db::RowSet fetch(const QString& sql) = 0;
+    // As execute, telling whether the statement ran (by default: always).
+    virtual bool tryExecute(const QString& sql);
+    // As fetch, for a rule's statement: one that was cancelled (by the user or by the time
+    // limit) comes back not open and unreported, with `cancelled` set (by default: never).
+    virtual plat::db::RowSet fetchRule(const QString& sql, bool& cancelled);
+};
+
+// The panel's way: the query helpers on the shared connection, which report in message boxes.
+class KIV_EXPORT SharedConnectionQueries : public RuleDatabase {
+  public:
+    void execute(const QString& sql) override;
+    plat::db::RowSet fetch(const QString& sql) override;
+    bool tryExecute(const QString& sql) override;
+    plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override;
+};
+
+}  // namespace kiv
