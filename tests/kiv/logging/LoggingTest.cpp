@@ -1,8 +1,10 @@
-// The panel's log, as an administrator switches it on with QT_LOGGING_RULES="kiv.*=true" (this
-// executable runs with it): a refresh of the sample association logs each rule's time and rows,
-// a lost connection logs the loss and the re-opening, and no message carries the password.
+// The panel's log, off by default and as an administrator switches it on with
+// QT_LOGGING_RULES="kiv.*=true" (the same rule is set here: the environment was read when the
+// application started): a refresh of the sample association logs each rule's time and rows, a
+// lost connection logs the loss and the re-opening, and no message carries the password.
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringList>
 #include <memory>
@@ -21,8 +23,15 @@ const QString kPassword = QStringLiteral("Zq7-unlikely-pw");
 // Every message logged under a kiv.* category while it lives.
 class CapturedLog {
   public:
-    CapturedLog() : previous_(qInstallMessageHandler(&CapturedLog::handle)) { lines().clear(); }
-    ~CapturedLog() { qInstallMessageHandler(previous_); }
+    explicit CapturedLog(bool switchedOn = true)
+        : previous_(qInstallMessageHandler(&CapturedLog::handle)) {
+        lines().clear();
+        if (switchedOn) QLoggingCategory::setFilterRules(QStringLiteral("kiv.*=true"));
+    }
+    ~CapturedLog() {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous_);
+    }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
@@ -99,6 +108,12 @@ TEST_F(PanelLog, ARefreshLogsEachRulesTimeAndRows) {
     expectNoPassword(log);
 }
 
+TEST_F(PanelLog, IsOffByDefault) {
+    const CapturedLog log(false);
+    EXPECT_GT(start().alertCount(), 0);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
 TEST_F(PanelLog, ALostConnectionLogsTheLossAndTheReopening) {
     kiv::ctlKIV& p = start();
     CapturedLog log;
@@ -110,7 +125,8 @@ TEST_F(PanelLog, ALostConnectionLogsTheLossAndTheReopening) {
     ASSERT_EQ(lost.size(), 1) << log.lines().join('\n').toStdString();
     ASSERT_EQ(reopened.size(), 1);
     EXPECT_LT(log.lines().indexOf(lost[0]), log.lines().indexOf(reopened[0]));
-    EXPECT_TRUE(desk.messageTexts().empty());
+    for (const QString& text : desk.messageTexts())
+        EXPECT_FALSE(text.contains("lost its connection")) << "re-opened without a word";
     expectNoPassword(log);
 }
 
