@@ -26,8 +26,8 @@ constexpr int kDeleteOwnRows = 100;  // the connection's output rows of earlier 
 constexpr int kClearSlots = 110;
 constexpr int kResetCount = 120;
 constexpr int kQuoteId = 130;
-constexpr int kQuoteUser = 140;
-constexpr int kFill = 150;  // per rule: placeholders
+constexpr int kQuoteUser = 140;  // and the URL
+constexpr int kFill = 150;       // per rule: placeholders
 constexpr int kOpenRule = 160;
 constexpr int kColumns = 170;
 constexpr int kFirstRow = 180;
@@ -85,8 +85,7 @@ class RuleLog {
 // that is ignored.
 const AlertField* fieldForColumn(const QString& name) {
     for (const AlertField& field : kAlertFields)
-        if (!field.column.isEmpty() && name == field.column)
-            return &field;
+        if (!field.column.isEmpty() && name == field.column) return &field;
     return nullptr;
 }
 
@@ -123,11 +122,11 @@ bool AlertRun::wantsAutomation(const AlertOutput& a) {
 }
 
 QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
-                                   const QString& authId) {
+                                   const QString& authId, const QString& url) {
     // Each value stays inside its literal whatever surrounds the placeholder (see
     // plat::LiteralFilling), and text put in is never searched again.
     return RulePlaceholders::fill(criteria, modSubroutines::SqlText(id),
-                                  modSubroutines::SqlText(authId));
+                                  modSubroutines::SqlText(authId), modSubroutines::SqlText(url));
 }
 
 void AlertRun::ClearAlertDetails(int slot) {
@@ -252,7 +251,7 @@ void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id,
 }
 
 void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
-                             const QString& authId) {
+                             const QString& authId, const QString& url) {
     using namespace run_rules;
     Procedure proc = reporting(kRunAlertRules, reports_);
     const bool tracing = reports_.wantsRows();
@@ -271,15 +270,18 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     });
     proc(kResetCount, [&] { iAlertCount_ = 0; });
     ruleTexts_.startRun();
-    QString qId, qUser;
+    QString qId, qUser, qUrl;
     proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
-    proc(kQuoteUser, [&] { qUser = modSubroutines::SqlText(authId); });
+    proc(kQuoteUser, [&] {
+        qUser = modSubroutines::SqlText(authId);
+        qUrl = modSubroutines::SqlText(url);
+    });
 
     bool warned = false;
     for (const AlertRule& rule : rules) {
         if (!RuleStore::isRunnableType(rule.sAlertType)) continue;
         QString sql;
-        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser); });
+        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser, qUrl); });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;

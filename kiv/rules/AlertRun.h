@@ -40,11 +40,11 @@ class KIV_EXPORT AlertRun {
     AlertRun(const AlertRun&) = delete;
     AlertRun& operator=(const AlertRun&) = delete;
 
-    // Replaces the alerts with those the rules of a runnable type produce for record `id` and
-    // user `authId`: the rows each returns, in rule order, then the rows the rules wrote into
-    // the output table.
+    // Replaces the alerts with those the rules of a runnable type produce for record `id`,
+    // user `authId` and page `url` (the desktop's by default): the rows each returns, in rule
+    // order, then the rows the rules wrote into the output table.
     void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
-                       const QString& authId);
+                       const QString& authId, const QString& url = RulePlaceholders::desktopUrl());
     // Orders the slots by rank (0 counts as 32767), as an exchange sort does.
     void SortAlerts();
 
@@ -57,7 +57,8 @@ class KIV_EXPORT AlertRun {
     static bool wantsAutomation(const kivdetail::AlertOutput& alert);
     // The criteria text with its placeholders filled in.
     static QString FillPlaceholders(const QString& criteria, const QString& id,
-                                    const QString& authId);
+                                    const QString& authId,
+                                    const QString& url = RulePlaceholders::desktopUrl());
 
   private:
     void ClearAlertDetails(int slot);

@@ -255,17 +255,30 @@ TEST_F(AlertRunTest, ReadsEnabledRulesSkippingRowsWithoutSeqn) {
         << "a failed query yields no rules";
 }
 
-TEST_F(AlertRunTest, ReadsTheRulesOfANamedGroupWithTheNameAsALiteral) {
+// A web front end reads the rules of its own group and fills @url with its page's address;
+// both reach the SQL as string literals.
+TEST_F(AlertRunTest, AGroupsRulesAndThePageUrl) {
     using kiv::RuleStore;
-    db.results[RuleStore::readRulesSql("web")] =
-        rows({"SEQN", "CRITERIA", "DESCRIPTION", "ALERT_TYPE"}, {{5, "select 2", "w", "SQL"}});
-    const std::vector<AlertRule> rules = RuleStore(db, reports).ReadAlertRules("web");
+    EXPECT_EQ(RuleStore::readRulesSql("W'B"),
+              "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+              "where ENABLED = 1 and RuleGroup = 'W''B'");
+    EXPECT_TRUE(RuleStore::readRulesSql(RuleStore::kPanelGroup).endsWith("RuleGroup = ''"));
+    EXPECT_TRUE(RuleStore::readRulesSql("x' or ''='").endsWith("RuleGroup = 'x'' or ''''='''"));
+    db.results[RuleStore::readRulesSql("W'B")] =
+        rows({"SEQN", "CRITERIA", "DESCRIPTION", "ALERT_TYPE"}, {{5, "select @url", "web", "SQL"}});
+    const std::vector<AlertRule> rules = RuleStore(db, reports).ReadAlertRules("W'B");
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].lSeqn, 5);
-    EXPECT_TRUE(db.statements.back().endsWith("RuleGroup = 'web'"));
-    RuleStore(db, reports).ReadAlertRules("x' or ''='");
-    EXPECT_TRUE(db.statements.back().endsWith("RuleGroup = 'x'' or ''''='''"))
-        << db.statements.back().toStdString();
+
+    db.results["select 'https://x.example/?a=''b''' as KEYWORD, 'd' as DESCRIPTION"] =
+        rows({"KEYWORD", "DESCRIPTION"}, {{"Page", "d"}});
+    db.results["select 'iMIS4.LBR' as KEYWORD, 'd' as DESCRIPTION"] =
+        rows({"KEYWORD", "DESCRIPTION"}, {{"Desktop", "d"}});
+    const AlertRule byUrl = rule(1, "select @url as KEYWORD, 'd' as DESCRIPTION");
+    run.RunAlertRules({byUrl}, "1", "U", "https://x.example/?a='b'");
+    EXPECT_EQ(keywords(), QStringList{"Page"});
+    run.RunAlertRules({byUrl}, "1", "U");
+    EXPECT_EQ(keywords(), QStringList{"Desktop"}) << "a kept text filled again for another URL";
 }
 
 TEST(AlertRunSort, ExchangeSortByRankOverEverySlot) {
