@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kiv/panel/AlertPage.h"
+#include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Connection.h"
 
@@ -15,8 +16,8 @@ namespace {
 // The run's statements on the bench's connection; failures are kept, never shown.
 class BenchQueries : public RuleDatabase {
   public:
-    BenchQueries(plat::db::Connection& connection, QStringList& errors)
-        : connection_(connection), errors_(errors) {}
+    BenchQueries(plat::db::Connection& connection, QStringList& errors, bool binding)
+        : connection_(connection), errors_(errors), binding_(binding) {}
 
     void execute(const QString& sql) override { tryExecute(sql); }
     bool tryExecute(const QString& sql) override {
@@ -37,6 +38,18 @@ class BenchQueries : public RuleDatabase {
         }
         return rs;
     }
+    bool bindsRecordValues() override { return binding_; }
+    plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                    bool& cancelled) override {
+        cancelled = false;
+        plat::db::RowSet rs;
+        try {
+            rs = connection_.executeBound(sql, values);
+        } catch (const plat::RuntimeError& e) {
+            fail(sql, e);
+        }
+        return rs;
+    }
 
   private:
     void fail(const QString& sql, const plat::RuntimeError& e) {
@@ -48,6 +61,7 @@ class BenchQueries : public RuleDatabase {
 
     plat::db::Connection& connection_;
     QStringList& errors_;
+    bool binding_;
 };
 
 // The run's reports: failures and the limit warning as texts, every row kept.
@@ -115,6 +129,18 @@ class RolledBack {
 
 RuleBench::RuleBench(plat::db::Connection& connection) : connection_(connection) {}
 
+bool RuleBench::binding() {
+    if (!connection_.takesParameters()) return false;
+    try {
+        plat::db::RowSet rs = connection_.execute(
+            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = ") +
+            plat::LiteralFilling::literal(AlertRun::kBindRecordValuesParameter));
+        return !rs.isOpen() || rs.eof() || AlertRun::bindingSwitchedOn(rs.value(0).textOrEmpty());
+    } catch (const plat::RuntimeError&) {
+        return true;  // no parameters to read: the default
+    }
+}
+
 QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
     QStringList reasons;
     if (!AlertRun::isRunnableType(rule.sAlertType))
@@ -134,7 +160,9 @@ QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
 RuleTestResult RuleBench::test(const RuleDraft& rule, const QString& id, const QString& authId) {
     RuleTestResult result;
     result.warnings = neverRunReasons(rule);
-    BenchQueries queries(connection_, result.errors);
+    const bool bind = binding();
+    result.placeholders = RulePlaceholders::describe(rule.sCriteria, bind);
+    BenchQueries queries(connection_, result.errors, bind);
     BenchReports reports(result.errors, result.warnings, result.rows);
     AlertRun run(queries, reports);
     {
@@ -160,18 +188,19 @@ std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& aut
     {
         QStringList readErrors, warnings;
         std::vector<RowTrace> rows;
-        BenchQueries queries(connection_, readErrors);
+        BenchQueries queries(connection_, readErrors, false);
         BenchReports reports(readErrors, warnings, rows);
         rules = AlertRun(queries, reports).ReadAlertRules();
         errors << readErrors;
     }
+    const bool bind = binding();
     for (const AlertRule& rule : rules) {
         if (!AlertRun::isRunnableType(rule.sAlertType)) continue;
         RuleTiming timing;
         timing.rule = rule;
         QStringList warnings;
         std::vector<RowTrace> rows;
-        BenchQueries queries(connection_, timing.errors);
+        BenchQueries queries(connection_, timing.errors, bind);
         BenchReports reports(timing.errors, warnings, rows);
         AlertRun run(queries, reports);
         {

@@ -164,7 +164,7 @@ void frmRuleTest::cmdRun_Click() {
     showAlerts(result.alerts, result.pageText);
     showRows(result.rows);
     lblElapsed_->setText(QStringLiteral("Elapsed: %1 ms").arg(result.elapsedMs, 0, 'f', 1));
-    showMessages(result.errors, result.warnings);
+    showMessages(result.errors, result.warnings + result.placeholders);
 }
 
 void frmRuleTest::cmdRunAll_Click() {

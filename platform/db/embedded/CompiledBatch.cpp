@@ -147,8 +147,24 @@ size_t memoryOf(const std::vector<Unit>& units) {
 
 }  // namespace
 
+std::string numberMarkers(std::string text) {
+    if (text.find('?') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t pos = 0;
+    int number = 0;
+    for (const TsqlToken& t : TsqlTokenizer::tokenize(text)) {
+        if (!TsqlTokenizer::isPunct(text, t, '?')) continue;
+        out.append(text, pos, t.end - pos);
+        out += std::to_string(++number);
+        pos = t.end;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
 CompiledBatch compileBatch(std::string text) {
-    const Source src(std::move(text));
+    const Source src(numberMarkers(std::move(text)));
     CompiledBatch batch;
     for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks)) {
         if (r.repeat == 1) {
@@ -165,7 +181,7 @@ CompiledBatch compileBatch(std::string text) {
 }
 
 CompiledBatch compileProcedure(std::string definition) {
-    const Source body(std::move(definition));
+    const Source body(numberMarkers(std::move(definition)));
     CompiledBatch batch;
     try {
         batch.shape = parseProcedure(body, 0, body.toks.size());

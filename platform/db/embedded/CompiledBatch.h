@@ -82,8 +82,11 @@ struct CompiledBatch {
     bool grew = false;
 };
 
+// The text with each "?" marker in code numbered in the order of the text ("?1", "?2", ...), so
+// that every statement of a batch, however the batch is split, binds the values meant for it.
+std::string numberMarkers(std::string text);
 // Splits a text into units; its separator lines ("go", "go N") divide it as they divide a
-// script, and a part closed by "go N" runs N times.
+// script, and a part closed by "go N" runs N times. Its markers are numbered first.
 CompiledBatch compileBatch(std::string text);
 // Splits a stored procedure's definition `create procedure name ... as body` into its
 // parameters and the units of its body.
