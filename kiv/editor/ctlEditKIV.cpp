@@ -415,8 +415,21 @@ void ctlEditKIV::cmdCancel_Click() {
 
 void ctlEditKIV::cmdTest_Click() {
     if (state_ != State::Ready) return;
-    // The bench shows its own errors; the record is read once, as the window opens.
-    frmRuleTest::openFor(*this, *form_, raiseGetValue(QStringLiteral("lvSession.CurrentId")));
+    // The bench shows its own errors; the record is read once, as the window opens, the rule
+    // at each run.
+    frmRuleTest::openFor(
+        *this, [this] { return draft(); }, raiseGetValue(QStringLiteral("lvSession.CurrentId")));
+}
+
+RuleDraft ctlEditKIV::draft() const {
+    const EditorForm& f = *form_;
+    RuleDraft d;
+    d.lSeqn = f.lblSeqn->text().toInt();  // 0 for a rule not saved yet
+    d.sCriteria = f.txtCriteria->text();
+    d.sAlertType = f.ComType->currentText();
+    d.enabled = f.optEnable->isChecked();
+    d.ruleGroup = f.txtRuleGroup->text();
+    return d;
 }
 
 }  // namespace kiv
