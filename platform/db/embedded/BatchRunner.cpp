@@ -226,26 +226,22 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     const int count = sqlite3_bind_parameter_count(st);
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
-        // A number below the statement's first marker ("?3" makes ?1 and ?2 exist unnamed): the
-        // batch's markers are all numbered, so no other parameter is nameless.
-        if (!name) continue;
-        if (name[0] == '@') {
+        if (name && name[0] == '@') {
             if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
                 bindLiteral(st, p, *v);
                 continue;
             }
-        } else if (name[0] == '?') {
-            // A marker numbered from 1 in the order of the batch's text.
-            const size_t n = static_cast<size_t>(std::atoll(name + 1));
-            if (values_ && n >= 1 && n <= values_->size()) {
+        } else if (const std::optional<size_t> n = markerOfParameter(name)) {
+            if (values_ && *n >= 1 && *n <= values_->size()) {
                 if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
-                QByteArray& bytes = utf8_[n - 1];
-                if (bytes.isNull()) bytes = (*values_)[n - 1].toUtf8();
+                QByteArray& bytes = utf8_[*n - 1];
+                if (bytes.isNull()) bytes = (*values_)[*n - 1].toUtf8();
                 sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
                                   SQLITE_STATIC);
                 continue;
             }
-        } else if (name[0] == ':') {
+            fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+        } else if (name && name[0] == ':') {
             if (const std::optional<SystemValue> v = systemValueOfParameter(name)) {
                 if (*v == SystemValue::Identity && session_.values.identity == 0)
                     sqlite3_bind_null(st, p);
@@ -254,7 +250,7 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
                 continue;
             }
         }
-        const QString shown = name[0] != '?' ? QString::fromUtf8(name) : QStringLiteral("?");
+        const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
         fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
     }
 }

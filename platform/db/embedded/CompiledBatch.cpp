@@ -1,5 +1,7 @@
 #include "CompiledBatch.h"
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include "../SqlScript.h"
@@ -147,6 +149,16 @@ size_t memoryOf(const std::vector<Unit>& units) {
 
 }  // namespace
 
+std::string markerParameter(size_t number) {
+    return ":kivsys_marker" + std::to_string(number);
+}
+
+std::optional<size_t> markerOfParameter(const char* name) {
+    constexpr std::string_view prefix = ":kivsys_marker";
+    if (!name || std::string_view(name).substr(0, prefix.size()) != prefix) return std::nullopt;
+    return static_cast<size_t>(std::atoll(name + prefix.size()));
+}
+
 std::string numberMarkers(std::string text) {
     if (text.find('?') == std::string::npos) return text;
     std::string out;
@@ -155,8 +167,8 @@ std::string numberMarkers(std::string text) {
     int number = 0;
     for (const TsqlToken& t : TsqlTokenizer::tokenize(text)) {
         if (!TsqlTokenizer::isPunct(text, t, '?')) continue;
-        out.append(text, pos, t.end - pos);
-        out += std::to_string(++number);
+        out.append(text, pos, t.begin - pos);
+        out += markerParameter(++number);
         pos = t.end;
     }
     out.append(text, pos, std::string::npos);
