@@ -1,10 +1,10 @@
 #include "RulePlaceholders.h"
 
 #include <array>
-#include <span>
 #include <cstring>
-#include <optional>
 #include <iterator>
+#include <optional>
+#include <span>
 
 #include "platform/db/BindablePlaces.h"
 
@@ -26,44 +26,42 @@ constexpr RulePlaceholder kRulePlaceholders[] = {
     {u"@id", kId},   {u"@user", kUser},  {u"@sUserName", kUser},
     {u"@URL", kUrl}, {u"@sURL", kUrl},   {u"@psURL", kUrl}};
 
-const QString& urlLiteral() {
-    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    return qUrl;
-}
-
 // The literal a placeholder stands for in one run.
-const QString* valueOf(RuleValue value, const QString& qId, const QString& qUser) {
-    return value == kId ? &qId : value == kUser ? &qUser : &urlLiteral();
+const QString* valueOf(RuleValue value, const QString& qId, const QString& qUser,
+                       const QString& qUrl) {
+    return value == kId ? &qId : value == kUser ? &qUser : &qUrl;
 }
 
 // The placeholders with the values of one run.
-std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId,
-                                                          const QString& qUser) {
+std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId, const QString& qUser,
+                                                          const QString& qUrl) {
     std::vector<LiteralFilling::Placeholder> out;
     out.reserve(std::size(kRulePlaceholders));
     for (const RulePlaceholder& p : kRulePlaceholders)
-        out.push_back({p.name, valueOf(p.value, qId, qUser)});
+        out.push_back({p.name, valueOf(p.value, qId, qUser, qUrl)});
     return out;
 }
 
 // Only their names matter for reading a text.
 const std::vector<LiteralFilling::Placeholder>& ruleNames() {
+    static const QString none;
     static const std::vector<LiteralFilling::Placeholder> names =
-        rulePlaceholders(QString(), QString());
+        rulePlaceholders(none, none, none);
     return names;
 }
 
 std::array<const QString*, std::size(kRulePlaceholders)> ruleValues(const QString& qId,
-                                                                    const QString& qUser) {
+                                                                    const QString& qUser,
+                                                                    const QString& qUrl) {
     std::array<const QString*, std::size(kRulePlaceholders)> out{};
-    for (size_t k = 0; k < out.size(); ++k) out[k] = valueOf(kRulePlaceholders[k].value, qId, qUser);
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = valueOf(kRulePlaceholders[k].value, qId, qUser, qUrl);
     return out;
 }
 
 // The text a placeholder gives when it is bound.
 const QString& boundValue(RuleValue value, const RulePlaceholders::Record& record) {
-    static const QString url = QStringLiteral("iMIS4.LBR");
-    return value == kId ? record.id : value == kUser ? record.user : url;
+    return value == kId ? record.id : value == kUser ? record.user : record.url;
 }
 
 // Where a placeholder stands that is not in code, for the test bench.
@@ -106,8 +104,19 @@ bool sameText(const QString& a, const QString& b) {
 
 }  // namespace
 
-QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser) {
-    return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser));
+const QString& RulePlaceholders::desktopUrl() {
+    static const QString url = QStringLiteral("iMIS4.LBR");
+    return url;
+}
+
+const QString& RulePlaceholders::desktopUrlLiteral() {
+    static const QString qUrl = LiteralFilling::literal(desktopUrl());
+    return qUrl;
+}
+
+QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser,
+                               const QString& qUrl) {
+    return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser, qUrl));
 }
 
 // A text's bound form: the text with a "?" for each bound placeholder, and the values they take.
@@ -115,7 +124,7 @@ struct RulePlaceholders::Bound {
     LiteralFilling::Template form;  // the rest of the placeholders, filled in
     std::vector<RuleValue> values;
     // The statement filled last and the literals it was filled with.
-    QString filled, qId, qUser;
+    QString filled, qId, qUser, qUrl;
 
     explicit Bound(QStringView criteria) {
         const Reading r = read(criteria);
@@ -139,7 +148,7 @@ struct RulePlaceholders::Bound {
 RulePlaceholders::Statement RulePlaceholders::bind(QStringView criteria, const Record& record) {
     Bound bound(criteria);
     Statement out;
-    out.text = bound.form.fill(ruleValues(record.qId, record.qUser));
+    out.text = bound.form.fill(ruleValues(record.qId, record.qUser, record.qUrl));
     for (RuleValue v : bound.values) out.values.push_back(boundValue(v, record));
     return out;
 }
@@ -183,7 +192,12 @@ RulePlaceholders::Texts::Kept& RulePlaceholders::Texts::find(const QString& crit
             // Not asked yet in this run: counted below.
             it = texts_
                      .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()),
-                                             nullptr, run_ - 1, {}, {}, {}})
+                                             nullptr,
+                                             run_ - 1,
+                                             {},
+                                             {},
+                                             {},
+                                             {}})
                      .first;
         text = &*it;
     }
@@ -197,12 +211,14 @@ RulePlaceholders::Texts::Kept& RulePlaceholders::Texts::find(const QString& crit
 }
 
 QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qId,
-                                      const QString& qUser) {
+                                      const QString& qUser, const QString& qUrl) {
     Kept& kept = find(criteria);
-    if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser)) {
-        kept.filled = kept.form.fill(ruleValues(qId, qUser));
+    if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser) ||
+        !sameText(kept.qUrl, qUrl)) {
+        kept.filled = kept.form.fill(ruleValues(qId, qUser, qUrl));
         kept.qId = qId;
         kept.qUser = qUser;
+        kept.qUrl = qUrl;
     }
     return kept.filled;
 }
@@ -215,10 +231,12 @@ void RulePlaceholders::Texts::bind(const QString& criteria, const Record& record
     // The text is the same for every record unless a placeholder is filled in.
     if (bound.filled.isNull() ||
         (bound.form.hasPlaceholders() &&
-         (!sameText(bound.qId, record.qId) || !sameText(bound.qUser, record.qUser)))) {
-        bound.filled = bound.form.fill(ruleValues(record.qId, record.qUser));
+         (!sameText(bound.qId, record.qId) || !sameText(bound.qUser, record.qUser) ||
+          !sameText(bound.qUrl, record.qUrl)))) {
+        bound.filled = bound.form.fill(ruleValues(record.qId, record.qUser, record.qUrl));
         bound.qId = record.qId;
         bound.qUser = record.qUser;
+        bound.qUrl = record.qUrl;
     }
     out.text = bound.filled;
     out.values.resize(bound.values.size());

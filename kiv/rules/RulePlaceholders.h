@@ -17,15 +17,21 @@ class KIV_EXPORT RulePlaceholders {
     struct Bound;  // a text's bound form
 
   public:
-    // A rule's criteria with its placeholders filled (see plat::LiteralFilling): the record ID
-    // and the user, already written as string literals, and the desktop's URL. Names match
-    // without regard to letter case.
-    static QString fill(QStringView criteria, const QString& qId, const QString& qUser);
+    // The URL of the desktop panel ("iMIS4.LBR"); a web front end gives the page's URL.
+    static const QString& desktopUrl();
+    // desktopUrl() as a string literal.
+    static const QString& desktopUrlLiteral();
+
+    // A rule's criteria with its placeholders filled (see plat::LiteralFilling): the record ID,
+    // the user and the URL, already written as string literals. Names match without regard to
+    // letter case.
+    static QString fill(QStringView criteria, const QString& qId, const QString& qUser,
+                        const QString& qUrl = desktopUrlLiteral());
 
     // The values of one record's run: as text (bound) and as string literals (filled in).
     struct Record {
-        QString id, user;
-        QString qId, qUser;
+        QString id, user, url;
+        QString qId, qUser, qUrl;
     };
     // A rule's statement for one record with the placeholders that stand alone in code bound:
     // each is a "?" in the text, its value the text the literal would have held (see
@@ -47,7 +53,8 @@ class KIV_EXPORT RulePlaceholders {
         // Starts a run: drops the texts that the run before did not use.
         void startRun();
         // As RulePlaceholders::fill.
-        QString fill(const QString& criteria, const QString& qId, const QString& qUser);
+        QString fill(const QString& criteria, const QString& qId, const QString& qUser,
+                     const QString& qUrl = desktopUrlLiteral());
         // As RulePlaceholders::bind, into `out` (whose memory is used again).
         void bind(const QString& criteria, const Record& record, Statement& out);
         size_t kept() const { return texts_.size(); }
@@ -59,7 +66,7 @@ class KIV_EXPORT RulePlaceholders {
             unsigned lastRun;
             // The text filled last and the values it was filled with: a refresh of the same
             // record shares it instead of filling it again.
-            QString filled, qId, qUser;
+            QString filled, qId, qUser, qUrl;
         };
         using Map = std::unordered_map<QString, Kept>;
         Map texts_;
@@ -71,7 +78,6 @@ class KIV_EXPORT RulePlaceholders {
         // The kept entry of `criteria`, counted as used by this run.
         Kept& find(const QString& criteria);
     };
-
 };
 
 }  // namespace kiv

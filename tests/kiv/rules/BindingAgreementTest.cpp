@@ -81,7 +81,12 @@ QString outcome(const std::function<RowSet()>& run) {
 
 RulePlaceholders::Record record(const Case& c) {
     const QString id = QString::fromUtf8(c.id), user = QString::fromUtf8(c.user);
-    return {id, user, plat::LiteralFilling::literal(id), plat::LiteralFilling::literal(user)};
+    return {id,
+            user,
+            RulePlaceholders::desktopUrl(),
+            plat::LiteralFilling::literal(id),
+            plat::LiteralFilling::literal(user),
+            RulePlaceholders::desktopUrlLiteral()};
 }
 
 // Every case bound and filled in; returns how many were bound.
@@ -160,7 +165,8 @@ TEST_F(PostgresBinding, OnePreparedStatementPerRuleText) {
     };
     const QString ids[] = {"A1", "B2", "C'3", "A1", "B\xc3\xa9", "zz", "B2", "A1", "x", "y"};
     for (const QString& id : ids) {
-        const RulePlaceholders::Record r{id, "Bob", plat::LiteralFilling::literal(id), "'Bob'"};
+        const RulePlaceholders::Record r{id, "Bob", "u", plat::LiteralFilling::literal(id),
+                                         "'Bob'", "'u'"};
         for (const QString& rule : rules) {
             const RulePlaceholders::Statement s = RulePlaceholders::bind(rule, r);
             ASSERT_FALSE(s.values.empty());

@@ -72,7 +72,9 @@ TEST(RulePlaceholders, BindsOnlyWhereAValueStandsAloneInCode) {
         {"select case {id} when 'M1' then 1 end", "select case ? when 'M1' then 1 end", {M1}},
         {"select 1 /* {user} */ where ID = @psId", "select 1 /* 'dbo' */ where ID = ?", {M1}},
     };
-    const kiv::RulePlaceholders::Record record{M1, dbo, "'M1'", "'dbo'"};
+    const kiv::RulePlaceholders::Record record{
+        M1, dbo, kiv::RulePlaceholders::desktopUrl(), "'M1'", "'dbo'",
+        kiv::RulePlaceholders::desktopUrlLiteral()};
     kiv::RulePlaceholders::Texts texts;
     for (int round = 0; round < 2; ++round) {
         texts.startRun();
@@ -100,7 +102,8 @@ TEST(RulePlaceholders, KeptBoundTextsTakeEachRecordsValues) {
     for (int r = 0; r < 3; ++r) {
         texts.startRun();
         kiv::RulePlaceholders::Statement s;
-        texts.bind(text, {ids[r], users[r], "'" + ids[r] + "'", "'" + users[r] + "'"}, s);
+        texts.bind(text, {ids[r], users[r], "u", "'" + ids[r] + "'", "'" + users[r] + "'", "'u'"},
+                   s);
         EXPECT_EQ(s.text, "select ? as K, '''" + users[r] + "''' as D");
         EXPECT_EQ(s.values, std::vector<QString>{ids[r]});
     }
