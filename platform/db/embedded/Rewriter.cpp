@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "ServerInfo.h"
+#include "TsqlForms.h"
 
 namespace plat::db::embedded {
 
@@ -25,18 +26,9 @@ std::string textFromBytes(std::string_view bytes) {
     return out + "' as text)";
 }
 
-}  // namespace
-
-std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session) {
+// The token-level forms: system values, literals, catalog names, `dbo.` in stored code.
+std::string rewriteTokens(const Source& s, size_t i, size_t e, const SessionValues* session) {
     const std::string& text = s.text;
-    if (transactionStatement(s, i, e)) {
-        if (kw(s, i, e, K::Begin)) return "begin immediate";
-        return kw(s, i, e, K::Commit) ? "commit" : "rollback";
-    }
-    // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
-    // then writes fails at the write, whatever the busy time-out, when another process wrote in
-    // between.
-    if (kw(s, i, e, K::Begin) && i + 1 == e) return "begin immediate";
     std::string out;
     out.reserve(s.toks[e - 1].end - s.toks[i].begin + 16);
     size_t pos = s.toks[i].begin;
@@ -93,6 +85,24 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* se
     for (char& c : out)
         if (c == '\0') c = ' ';
     return out;
+}
+
+}  // namespace
+
+std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session) {
+    if (transactionStatement(s, i, e)) {
+        if (kw(s, i, e, K::Begin)) return "begin immediate";
+        return kw(s, i, e, K::Commit) ? "commit" : "rollback";
+    }
+    // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
+    // then writes fails at the write, whatever the busy time-out, when another process wrote in
+    // between.
+    if (kw(s, i, e, K::Begin) && i + 1 == e) return "begin immediate";
+    if (std::optional<std::string> forms = rewriteTsqlForms(s, i, e)) {
+        const Source rewritten(std::move(*forms));
+        return rewriteTokens(rewritten, 0, rewritten.toks.size(), session);
+    }
+    return rewriteTokens(s, i, e, session);
 }
 
 }  // namespace plat::db::embedded
