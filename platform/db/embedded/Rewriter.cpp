@@ -1,5 +1,6 @@
 #include "Rewriter.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "ServerInfo.h"
@@ -41,6 +42,11 @@ std::string rewriteTokens(const Source& s, size_t i, size_t e, const SessionValu
     const size_t kind = kw(s, i + 1, e, K::Temp) || kw(s, i + 1, e, K::Temporary) ? i + 2 : i + 1;
     const bool storedCode =
         kw(s, i, e, K::Create) && (kw(s, kind, e, K::View) || kw(s, kind, e, K::Trigger));
+    // SQLite names the schema on the index, never on its table: `create index X on dbo.T`.
+    const bool index = kw(s, i, e, K::Create) &&
+                       (kw(s, i + 1, e, K::Index) ||
+                        (T::isWord(text, s.toks[std::min(i + 1, e - 1)], "unique") &&
+                         kw(s, i + 2, e, K::Index)));
     for (size_t k = i; k < e; ++k) {
         const TsqlToken& t = s.toks[k];
         if (t.kind == Kind::SystemValue) {
@@ -72,7 +78,7 @@ std::string rewriteTokens(const Source& s, size_t i, size_t e, const SessionValu
             } else if ((owner == "dbo" || owner == "sys") && object == "sysobjects") {
                 put(k, k + 2, "temp.sysobjects");
                 k += 2;
-            } else if (owner == "dbo" && storedCode) {
+            } else if (owner == "dbo" && (storedCode || index)) {
                 // A view or trigger is stored as written and read again by connections that do
                 // not call the file's schema "dbo" (SQLite's own tools): keep it out.
                 put(k, k + 1, "");
