@@ -11,6 +11,7 @@
 #include "kiv/data/modSubroutines.h"
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
+#include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/rulebench/frmRuleTest.h"
@@ -282,7 +283,7 @@ void ctlEditKIV::PopulateData() {
             f.optDisable->setChecked(true);
     });
     proc(200, [&] { f.txtDescription->setText(rs.value(3).textOrEmpty()); });
-    proc(210, [&] { f.ComType->setEditText(rs.value(4).textOrEmpty()); });
+    proc(210, [&] { f.typeText->setText(rs.value(4).textOrEmpty()); });
     proc(220, [&] { f.txtName->setText(rs.value(5).textOrEmpty()); });
     proc(230, [&] { f.txtRuleGroup->setText(rs.value(6).textOrEmpty()); });
     proc(240, [&] { rs.close(); });
