@@ -78,13 +78,18 @@ QStringList FetchStrings(const QString& sql) {
     return result;
 }
 
-RowSet FetchRS(const QString& sql, bool* cancelled) {
+namespace {
+
+RowSet fetchRS(const QString& sql, const std::vector<QString>* values, bool* cancelled) {
     Procedure proc(MODULE_PROCEDURE("FetchRS"));
     RowSet rs;
     if (cancelled) *cancelled = false;
     onSharedConnection(proc, [&](Connection& c) {
         try {
-            rs.open(sql, c);
+            if (values)
+                rs = c.executeBound(sql, *values);
+            else
+                rs.open(sql, c);
         } catch (const plat::RuntimeError& e) {
             // A cancellation was asked for (or the time limit set) by the caller, who tells.
             if (!cancelled || e.number() != plat::db::kOperationCancelled) throw;
@@ -92,6 +97,16 @@ RowSet FetchRS(const QString& sql, bool* cancelled) {
         }
     });
     return rs;
+}
+
+}  // namespace
+
+RowSet FetchRS(const QString& sql, bool* cancelled) {
+    return fetchRS(sql, nullptr, cancelled);
+}
+
+RowSet FetchRS(const QString& sql, const std::vector<QString>& values, bool* cancelled) {
+    return fetchRS(sql, &values, cancelled);
 }
 
 QString SqlText(const QString& text) {

@@ -100,6 +100,12 @@ QString dropReason(const AlertOutput& a) {
 
 }  // namespace
 
+const QString AlertRun::kBindRecordValuesParameter = QStringLiteral("PEVO.KIV.BindRecordValues");
+
+bool AlertRun::bindingSwitchedOn(const QString& parameterValue) {
+    return parameterValue.trimmed() != QLatin1String("0");
+}
+
 AlertRun::AlertRun(RuleDatabase& database, RunReports& reports)
     : database_(database), reports_(reports) {}
 
@@ -270,23 +276,38 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     });
     proc(kResetCount, [&] { iAlertCount_ = 0; });
     ruleTexts_.startRun();
-    QString qId, qUser, qUrl;
-    proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
+    RulePlaceholders::Record record{id, authId, url, {}, {}, {}};
+    proc(kQuoteId, [&] { record.qId = modSubroutines::SqlText(id); });
     proc(kQuoteUser, [&] {
-        qUser = modSubroutines::SqlText(authId);
-        qUrl = modSubroutines::SqlText(url);
+        record.qUser = modSubroutines::SqlText(authId);
+        record.qUrl = modSubroutines::SqlText(url);
     });
+    // Values that stand alone in code are bound, so that a rule's text is the same for every
+    // record and is compiled once (by the server too); or, switched off, all written in.
+    const bool binding = database_.bindsRecordValues();
 
     bool warned = false;
+    RulePlaceholders::Statement statement;
     for (const AlertRule& rule : rules) {
         if (!RuleStore::isRunnableType(rule.sAlertType)) continue;
-        QString sql;
-        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser, qUrl); });
+        proc(kFill, [&] {
+            if (binding) {
+                ruleTexts_.bind(rule.sCriteria, record, statement);
+            } else {
+                statement.text =
+                    ruleTexts_.fill(rule.sCriteria, record.qId, record.qUser, record.qUrl);
+                statement.values.clear();
+            }
+        });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;
         const RuleLog log(rule);
-        proc(kOpenRule, [&] { rs = database_.fetchRule(sql, cancelled); });
+        proc(kOpenRule, [&] {
+            rs = statement.values.empty()
+                     ? database_.fetchRule(statement.text, cancelled)
+                     : database_.fetchBoundRule(statement.text, statement.values, cancelled);
+        });
         if (cancelled) {
             qCInfo(lcRules) << "rule" << rule.lSeqn << "cancelled after" << log.elapsedMs()
                             << "ms";

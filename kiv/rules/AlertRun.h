@@ -55,6 +55,9 @@ class KIV_EXPORT AlertRun {
 
     // Whether an alert asks to act by itself (pop up, copy, act or beep).
     static bool wantsAutomation(const kivdetail::AlertOutput& alert);
+    // The system parameter that switches binding off with "0" (absent, or anything else: on).
+    static const QString kBindRecordValuesParameter;
+    static bool bindingSwitchedOn(const QString& parameterValue);
     // The criteria text with its placeholders filled in.
     static QString FillPlaceholders(const QString& criteria, const QString& id,
                                     const QString& authId,

@@ -1,10 +1,22 @@
 #include "RuleDatabase.h"
 
 #include "kiv/data/modSubroutines.h"
+#include "kiv/rules/AlertRun.h"
+#include "platform/RuntimeError.h"
 
 namespace kiv {
 
 RuleDatabase::~RuleDatabase() = default;
+
+bool RuleDatabase::bindsRecordValues() {
+    return false;
+}
+
+plat::db::RowSet RuleDatabase::fetchBoundRule(const QString&, const std::vector<QString>&,
+                                              bool& cancelled) {
+    cancelled = false;
+    throw plat::RuntimeError(3251, QStringLiteral("The database does not take parameters."));
+}
 
 bool RuleDatabase::tryExecute(const QString& sql) {
     execute(sql);
@@ -30,6 +42,23 @@ bool SharedConnectionQueries::tryExecute(const QString& sql) {
 
 plat::db::RowSet SharedConnectionQueries::fetchRule(const QString& sql, bool& cancelled) {
     return modSubroutines::FetchRS(sql, &cancelled);
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+bool SharedConnectionQueries::bindsRecordValues() {
+    const plat::db::Connection* cn = modSubroutines::SharedConnectionIfOpen();
+    return cn && cn->takesParameters() &&
+           AlertRun::bindingSwitchedOn(
+               modSubroutines::SysParamsValue(AlertRun::kBindRecordValuesParameter, QString()));
+}
+
+plat::db::RowSet SharedConnectionQueries::fetchBoundRule(const QString& sql,
+                                                         const std::vector<QString>& values,
+                                                         bool& cancelled) {
+    return modSubroutines::FetchRS(sql, values, &cancelled);
 }
 
 }  // namespace kiv

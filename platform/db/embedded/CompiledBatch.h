@@ -56,6 +56,7 @@ struct Unit {
         Exec,             // name, args
         Print,            // text, or the parameter `name` (text is then how it was written)
         Ignored,          // a session option
+        Assign,           // `sql`'s columns go to `variables`, declared first when `declares`
         Error,            // a fault found in this unit: raised when the batch gets here
     };
     Kind kind = Kind::Ignored;
@@ -68,6 +69,9 @@ struct Unit {
     std::vector<ExecArgument> args;
     QString text;
     StatementFailure error{0, {}};
+    // Assign: the variables (lower case without '@') and, when declared, their types.
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool declares = false;
 };
 
 struct CompiledBatch {
@@ -82,8 +86,16 @@ struct CompiledBatch {
     bool grew = false;
 };
 
+// The text with each "?" marker in code replaced by a parameter named with its number in the
+// order of the text (markerParameter), so that every statement of a batch, however the batch
+// is split, binds the value meant for it. Named, not "?NNN": a number would share SQLite's
+// parameter slots with the named parameters of the system values.
+std::string numberMarkers(std::string text);
+std::string markerParameter(size_t number);
+// The number of a marker's parameter, by the parameter's name; none for another parameter.
+std::optional<size_t> markerOfParameter(const char* name);
 // Splits a text into units; its separator lines ("go", "go N") divide it as they divide a
-// script, and a part closed by "go N" runs N times.
+// script, and a part closed by "go N" runs N times. Its markers are numbered first.
 CompiledBatch compileBatch(std::string text);
 // Splits a stored procedure's definition `create procedure name ... as body` into its
 // parameters and the units of its body.
