@@ -15,6 +15,7 @@
 #include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
 #include "kiv/keyboard/TabNavigation.h"
+#include "kiv/panel/PanelSession.h"
 #include "kiv/rules/RuleStore.h"
 #include "kiv/rulebench/frmRuleTest.h"
 #include "platform/BlankTrim.h"
@@ -116,22 +117,13 @@ void ctlEditKIV::NotifyListener(const QString&, const QString&, const QString&, 
 void ctlEditKIV::SharedInitialize() {
     Procedure proc(procName("SharedInitialize"));
     state_ = State::Starting;
-    QString hostName, database, sqlUser, sqlPassword, userId;
-    proc(100, [&] { hostName = raiseGetValue(QStringLiteral("lvSession.SQLHostName")); });
-    proc(110, [&] { database = raiseGetValue(QStringLiteral("lvSession.SQLDatabase")); });
-    proc(120, [&] { sqlUser = raiseGetValue(QStringLiteral("lvSession.SQLUserId")); });
-    proc(130, [&] { sqlPassword = raiseGetValue(QStringLiteral("lvSession.SQLUserPassword")); });
+    PanelSession::Login login = PanelSession::readLogin(
+        proc, 100, [this](const QString& field) { return raiseGetValue(field); });
+    QString userId;
     proc(140, [&] { userId = raiseGetValue(QStringLiteral("lvSession.UserId")); });
     proc(150, [&] { raiseSetWindowTitle(QStringLiteral("KIV Editor")); });
 
-    bool connected = false;
-    proc(160, [&] {
-        connected =
-            modSubroutines::InitializeConnection(hostName, database, sqlUser, sqlPassword, 1);
-    });
-    // Not overwritten: a QString shares its characters with the host's copy and the saved login's,
-    // so filling this one would detach it and wipe nothing. The copy is only dropped here.
-    sqlPassword.clear();
+    const bool connected = PanelSession::connect(proc, 160, login, 1);
     if (!connected) {
         state_ = State::Closed;
         proc(170, [&] { form_->setInputEnabled(false); });
@@ -143,7 +135,7 @@ void ctlEditKIV::SharedInitialize() {
         return;
     }
 
-    proc(200, [&] { modSubroutines::CalculateAuthID(userId, database); });
+    proc(200, [&] { modSubroutines::CalculateAuthID(userId, login.database); });
     bool admitted = false;
     proc(210, [&] { admitted = IsAdmitted(); });
     if (!admitted) {

@@ -15,6 +15,7 @@
 #include "kiv/panel/AlertPage.h"
 #include "kiv/panel/IconPictureBox.h"
 #include "kiv/panel/MessageBoxReports.h"
+#include "kiv/panel/PanelSession.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kiv/runwatch/RuleRunWatch.h"
 #include "kivdetail/item/ctlAlertDetail.h"
@@ -33,9 +34,6 @@ using plat::Value;
 
 namespace {
 
-// One running panel per user-interface thread.
-thread_local bool t_bPanelInitialised = false;
-thread_local bool t_bDuplicatePanel = false;
 
 constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
 constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
@@ -56,32 +54,6 @@ QFont arial825() {
     return f;
 }
 
-// The leading number of a text, 0 when it does not begin with one (blanks before it allowed).
-double leadingNumber(const QString& text) {
-    int i = 0;
-    const int n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    const int start = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
-    int digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i, ++digits;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    int end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        int j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) ++j;
-        const int expStart = j;
-        while (j < n && text[j].isDigit() && text[j].unicode() < 128) ++j;
-        if (j > expStart) end = j;
-    }
-    bool ok = false;
-    const double d = text.mid(start, end - start).toDouble(&ok);
-    return ok ? d : 0;
-}
 
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
     static const auto table = [] {
@@ -224,22 +196,11 @@ void ctlKIV::buildForm() {
     UserControl_Resize();
 }
 
-bool ctlKIV::panelInitialised() {
-    return t_bPanelInitialised;
-}
-bool ctlKIV::duplicatePanel() {
-    return t_bDuplicatePanel;
-}
-
 QString ctlKIV::versionText() {
     return QStringLiteral("KIV Version %1.%2.%3")
         .arg(kVersionMajor)
         .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
         .arg(kVersionRevision, 4, 10, QLatin1Char('0'));
-}
-
-std::int32_t ctlKIV::LevelFromText(const QString& text) {
-    return Value(leadingNumber(text)).toInt32();
 }
 
 void ctlKIV::XtenderInit() {
@@ -250,43 +211,26 @@ void ctlKIV::Shared_Initialize() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.Shared_Initialize"));
     started_ = true;
     bool duplicate = false;
-    proc(100, [&] {
-        if (t_bPanelInitialised) {
-            t_bDuplicatePanel = true;
-            duplicate = true;
-        }
-    });
+    proc(100, [&] { duplicate = !PanelSession::claimPanel(); });
     if (duplicate) {
         proc(110, [&] { raiseCloseSelf(); });
         return;
     }
-    proc(120, [&] { t_bPanelInitialised = true; });
-    proc(130, [&] { t_bDuplicatePanel = false; });
     proc(140, [&] { modSubroutines::InvalidateSysParams(); });
 
-    QString hostName, database, sqlUser, sqlPassword, levelText, userId;
-    proc(150, [&] { hostName = raiseGetValue(QStringLiteral("lvSession.SQLHostName")); });
-    proc(160, [&] { database = raiseGetValue(QStringLiteral("lvSession.SQLDatabase")); });
-    proc(170, [&] { sqlUser = raiseGetValue(QStringLiteral("lvSession.SQLUserId")); });
-    proc(180, [&] { sqlPassword = raiseGetValue(QStringLiteral("lvSession.SQLUserPassword")); });
+    PanelSession::Login login = PanelSession::readLogin(
+        proc, 150, [this](const QString& field) { return raiseGetValue(field); });
+    QString levelText, userId;
     proc(190, [&] { raiseSetWindowTitle(QStringLiteral("Norvale")); });
     proc(200, [&] { levelText = raiseGetValue(QStringLiteral("lvSession.LevelSystem")); });
     proc(210, [&] { userId = raiseGetValue(QStringLiteral("lvSession.UserId")); });
     proc(220, [&] { iFirstShown_ = 1; });
 
     std::int32_t level = 0;
-    proc(230, [&] { level = LevelFromText(levelText); });
-    proc(240, [&] { modSubroutines::CalculateAuthID(userId, database); });
+    proc(230, [&] { level = PanelSession::LevelFromText(levelText); });
+    proc(240, [&] { modSubroutines::CalculateAuthID(userId, login.database); });
 
-    bool connected = false;
-    proc(250, [&] {
-        connected =
-            modSubroutines::InitializeConnection(hostName, database, sqlUser, sqlPassword, level);
-    });
-    // Not overwritten: a QString shares its characters with the host's copy and the saved login's,
-    // so filling this one would detach it and wipe nothing. The copy is only dropped here.
-    sqlPassword.clear();
-    if (!connected) {
+    if (!PanelSession::connect(proc, 250, login, level)) {
         proc(260, [&] { raiseCloseSelf(); });
         return;
     }
@@ -319,7 +263,7 @@ void ctlKIV::SetVisualMode() {
             const QString first5 = version.left(5);
             if (QString::compare(first5, QLatin1String("10.4.")) >= 0 &&
                 QString::compare(first5, QLatin1String("10.99")) <= 0)
-                t_bPanelInitialised = false;
+                PanelSession::allowSeveralPanels();
         }
     });
 
@@ -366,13 +310,7 @@ void ctlKIV::UserControl_Terminate() {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Terminate"), Procedure::Style::Silent);
     // A panel that never started leaves the flags of a running one alone.
     proc(100, [&] {
-        if (!started_) return;
-        if (t_bDuplicatePanel) {
-            t_bDuplicatePanel = false;
-        } else {
-            t_bPanelInitialised = false;
-            t_bDuplicatePanel = false;
-        }
+        if (started_) PanelSession::endPanel();
     });
     proc(110, [&] { raiseCloseSelf(); });
 }

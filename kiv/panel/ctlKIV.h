@@ -77,13 +77,7 @@ class KIV_EXPORT ctlKIV : public plat::XtenderControl {
     QLabel* moreLabel() const { return lblMore_; }
     QLabel* fixedTextLabel() const { return lblFixedText_; }
 
-    // The single-instance flags of this thread.
-    static bool panelInitialised();
-    static bool duplicatePanel();
-
-    // The host user's level: the leading number of the text, halves rounded to even; 0 when the
-    // text does not begin with a number.
-    static std::int32_t LevelFromText(const QString& text);
+    // The single-instance flags and the host user's level: see PanelSession.
 
     // The version text of the no-record notice ("KIV Version 2.02.0000").
     static QString versionText();

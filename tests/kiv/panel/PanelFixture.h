@@ -13,6 +13,7 @@
 
 #include "kiv/data/modSubroutines.h"
 #include "kiv/panel/IconPictureBox.h"
+#include "kiv/panel/PanelSession.h"
 #include "kiv/panel/UpDownControl.h"
 #include "kiv/panel/ctlKIV.h"
 #include "kivdetail/item/ctlAlertDetail.h"

@@ -23,7 +23,7 @@ TEST_F(PanelTest, StartUpReadsHostValuesInOrderAndShowsTheCurrentRecord) {
     EXPECT_EQ(keywords(p), QStringList{"Unpaid"});
     EXPECT_EQ(p.firstShown(), 1);
     EXPECT_EQ(p.lastId(), "100");
-    EXPECT_FALSE(kiv::ctlKIV::panelInitialised()) << "10.6 hosts run several panels";
+    EXPECT_FALSE(kiv::PanelSession::panelInitialised()) << "10.6 hosts run several panels";
 }
 
 TEST_F(PanelTest, FailedConnectionClosesWithoutSubscribing) {
@@ -80,13 +80,13 @@ TEST_P(GuardTest, SecondPanelFollowsTheHostVersion) {
     } else {
         EXPECT_EQ(host.closeSelf, 1);
         EXPECT_TRUE(host.reads.empty()) << "a duplicate reads no host value";
-        EXPECT_TRUE(kiv::ctlKIV::duplicatePanel());
+        EXPECT_TRUE(kiv::PanelSession::duplicatePanel());
         panels.pop_back();  // the duplicate terminates; the first stays registered
-        EXPECT_TRUE(kiv::ctlKIV::panelInitialised());
-        EXPECT_FALSE(kiv::ctlKIV::duplicatePanel());
+        EXPECT_TRUE(kiv::PanelSession::panelInitialised());
+        EXPECT_FALSE(kiv::PanelSession::duplicatePanel());
     }
     panels.clear();
-    EXPECT_FALSE(kiv::ctlKIV::panelInitialised());
+    EXPECT_FALSE(kiv::PanelSession::panelInitialised());
 
     host.closeSelf = 0;
     kiv::ctlKIV& third = start();
@@ -105,7 +105,7 @@ TEST_F(PanelTest, PanelThatNeverStartedLeavesTheGuardAlone) {
     host.values["lvSession.MasterVersion"] = "4.41.3";
     start();
     { kiv::ctlKIV unused; }
-    EXPECT_TRUE(kiv::ctlKIV::panelInitialised());
+    EXPECT_TRUE(kiv::PanelSession::panelInitialised());
 }
 
 TEST_F(PanelTest, TerminationRaisesCloseSelf) {
@@ -119,7 +119,7 @@ TEST(PanelLevel, LeadingNumberRoundedHalvesToEven) {
     const std::pair<const char*, int> cases[] = {{"8", 8},   {"abc", 0}, {"", 0},    {" 7x", 7},
                                                  {"2.5", 2}, {"3.5", 4}, {"-1", -1}, {"9.9e", 10}};
     for (const auto& [text, level] : cases)
-        EXPECT_EQ(kiv::ctlKIV::LevelFromText(text), level) << text;
+        EXPECT_EQ(kiv::PanelSession::LevelFromText(text), level) << text;
 }
 
 // The level reaches the version check: from 8 up the change reminder asks to be cleared.
