@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kiv/rules/AlertRun.h"
+#include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 
@@ -50,24 +52,34 @@ void ServiceDatabase::execute(const QString& sql) {
     connection().execute(sql);
 }
 
-int ServiceDatabase::ruleTimeLimit() {
+const QString& ServiceDatabase::systemParameter(const QString& name, Parameter& cached) {
     const long long now = steadyMilliseconds();
-    if (ruleTimeLimitRead_ >= 0 && now - ruleTimeLimitRead_ < 10000) return ruleTimeLimit_;
-    ruleTimeLimitRead_ = now;
-    ruleTimeLimit_ = 0;
+    if (cached.read >= 0 && now - cached.read < 10000) return cached.value;
+    cached.read = now;
+    cached.value.clear();
     try {
-        plat::db::RowSet rs =
-            query(QStringLiteral("select ShortValue from dbo.System_Params "
-                                 "where ParameterName = 'PEVO.KIV.RuleTimeLimit'"));
-        if (!rs.eof()) {
-            bool ok = false;
-            const int limit = rs.value(0).toText().trimmed().toInt(&ok);
-            ruleTimeLimit_ = ok && limit > 0 ? limit : 0;
-        }
+        plat::db::RowSet rs = query(QStringLiteral("select ShortValue from dbo.System_Params "
+                                                   "where ParameterName = ") +
+                                    plat::LiteralFilling::literal(name));
+        if (!rs.eof()) cached.value = rs.value(0).toText();
     } catch (const plat::RuntimeError&) {
-        // No parameter table or no row: no limit, as for the panel.
+        // No parameter table or no row: the default, as for the panel.
     }
-    return ruleTimeLimit_;
+    return cached.value;
+}
+
+int ServiceDatabase::ruleTimeLimit() {
+    bool ok = false;
+    const int limit = systemParameter(QStringLiteral("PEVO.KIV.RuleTimeLimit"), ruleTimeLimit_)
+                          .trimmed()
+                          .toInt(&ok);
+    return ok && limit > 0 ? limit : 0;
+}
+
+bool ServiceDatabase::bindRecordValues() {
+    return connection().takesParameters() &&
+           kiv::AlertRun::bindingSwitchedOn(
+               systemParameter(kiv::AlertRun::kBindRecordValuesParameter, bindRecordValues_));
 }
 
 }  // namespace serve

@@ -29,12 +29,22 @@ class ServiceDatabase {
     // The administrator's time limit for a rule statement, PEVO.KIV.RuleTimeLimit in seconds
     // (0: none), read again at most every ten seconds.
     int ruleTimeLimit();
+    // Whether runs bind the record's values: the connection takes parameters and
+    // PEVO.KIV.BindRecordValues is not "0" (read again at most every ten seconds).
+    bool bindRecordValues();
 
   private:
+    // The value of a system parameter (empty when there is none), read again at most every ten
+    // seconds.
+    struct Parameter {
+        QString value;
+        long long read = -1;  // steady-clock milliseconds of the last reading
+    };
+    const QString& systemParameter(const QString& name, Parameter& cached);
+
     QString connectionString_;
     std::unique_ptr<plat::db::Connection> connection_;
-    int ruleTimeLimit_ = 0;
-    long long ruleTimeLimitRead_ = -1;  // steady-clock milliseconds of the last reading
+    Parameter ruleTimeLimit_, bindRecordValues_;
 };
 
 }  // namespace serve

@@ -67,6 +67,7 @@ class ServiceQueries : public kiv::RuleDatabase {
     explicit ServiceQueries(AnswerReports& reports) : reports_(reports) {}
     plat::db::Connection* connection = nullptr;
     const StopSignal* stop = nullptr;
+    bool binding = false;  // the record's values bound (see ServiceDatabase::bindRecordValues)
 
     void execute(const QString& sql) override { tryExecute(sql); }
     bool tryExecute(const QString& sql) override {
@@ -87,10 +88,21 @@ class ServiceQueries : public kiv::RuleDatabase {
         }
     }
     plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override {
+        return fetchRuleWith(sql, nullptr, cancelled);
+    }
+    bool bindsRecordValues() override { return binding; }
+    plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                    bool& cancelled) override {
+        return fetchRuleWith(sql, &values, cancelled);
+    }
+
+  private:
+    plat::db::RowSet fetchRuleWith(const QString& sql, const std::vector<QString>* values,
+                                   bool& cancelled) {
         cancelled = stop->reason() != StopSignal::Reason::None;
         if (cancelled) return {};
         try {
-            return query(sql);
+            return values ? connection->executeBound(sql, *values) : query(sql);
         } catch (const plat::RuntimeError& e) {
             if (e.number() == plat::db::kOperationCancelled) {
                 cancelled = true;
@@ -100,8 +112,6 @@ class ServiceQueries : public kiv::RuleDatabase {
             return {};
         }
     }
-
-  private:
     plat::db::RowSet query(const QString& sql) {
         plat::db::RowSet rs;
         rs.open(sql, *connection);
@@ -160,6 +170,7 @@ AlertAnswer RuleRunner::run(const QString& group, const QString& id, const QStri
     p.reports.readFailure.reset();
     p.queries.stop = &stop;
     p.queries.connection = &connection;
+    p.queries.binding = p.database.bindRecordValues();
 
     p.reports.readingRules = true;
     p.run.ReadAlertRules(p.rules, group);
