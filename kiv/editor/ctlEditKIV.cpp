@@ -50,9 +50,10 @@ constexpr ListColumn kListColumns[ctlEditKIV::kColumns] = {
     {"RuleGroup", 600, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
+// The columns' widths and alignments; a width the user set stays.
 void setUpColumns(GridView& grid) {
     for (int c = 0; c < ctlEditKIV::kColumns; ++c) {
-        grid.setColWidth(c, kListColumns[c].width);
+        if (!grid.userSized(c)) grid.setColWidth(c, kListColumns[c].width);
         grid.setColAlignment(c, kListColumns[c].alignment);
     }
 }
@@ -82,6 +83,8 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
         f.setPointSizeF(8.25);
         setFont(f);
         form_ = std::make_unique<EditorForm>(*this);
+        setMinimumSize(EditorForm::designSize());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         form_->grdKIVResults->setCols(kColumns);
         form_->grdKIVResults->setRows(2);  // the header and one empty row
         setUpColumns(*form_->grdKIVResults);
@@ -100,6 +103,11 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
 }
 
 ctlEditKIV::~ctlEditKIV() = default;
+
+void ctlEditKIV::resizeEvent(QResizeEvent* event) {
+    plat::XtenderControl::resizeEvent(event);
+    if (form_) form_->arrange(size());
+}
 
 void ctlEditKIV::XtenderInit() {
     Procedure proc(procName("XtenderInit"));
