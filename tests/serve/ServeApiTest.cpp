@@ -103,7 +103,7 @@ TEST_F(ServeApi, TheSampleWebRulesAsJson) {
     const QJsonObject help = list[6].toObject();
     EXPECT_EQ(help["rank"], 32767);
     EXPECT_EQ(help["description"],
-              "Questions about https://portal.example/invoices?x=1? Write to "
+              "For help with https://portal.example/invoices?x=1, write to "
               "help@norvale.example, portal.")
         << "@url is the url parameter, {user} the client's name";
     EXPECT_EQ(list[5].toObject()["icon"], 0);
