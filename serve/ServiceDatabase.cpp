@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "kiv/rules/AlertRun.h"
 #include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
@@ -52,34 +51,28 @@ void ServiceDatabase::execute(const QString& sql) {
     connection().execute(sql);
 }
 
-const QString& ServiceDatabase::systemParameter(const QString& name, Parameter& cached) {
+QString ServiceDatabase::systemParameter(const QString& name) {
     const long long now = steadyMilliseconds();
-    if (cached.read >= 0 && now - cached.read < 10000) return cached.value;
-    cached.read = now;
-    cached.value.clear();
+    auto it = parameters_.find(name);
+    if (it != parameters_.end() && now - it->second.read < 10000) return it->second.value;
+    QString value;
     try {
-        plat::db::RowSet rs = query(QStringLiteral("select ShortValue from dbo.System_Params "
-                                                   "where ParameterName = ") +
-                                    plat::LiteralFilling::literal(name));
-        if (!rs.eof()) cached.value = rs.value(0).toText();
+        plat::db::RowSet rs = query(
+            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = %1")
+                .arg(plat::LiteralFilling::literal(name)));
+        if (!rs.eof()) value = rs.value(0).textOrEmpty();
     } catch (const plat::RuntimeError&) {
-        // No parameter table or no row: the default, as for the panel.
+        // No parameter table or no row: the parameter's default, as for the panel.
     }
-    return cached.value;
+    parameters_[name] = Kept{value, now};
+    return value;
 }
 
 int ServiceDatabase::ruleTimeLimit() {
     bool ok = false;
-    const int limit = systemParameter(QStringLiteral("PEVO.KIV.RuleTimeLimit"), ruleTimeLimit_)
-                          .trimmed()
-                          .toInt(&ok);
+    const int limit =
+        systemParameter(QStringLiteral("PEVO.KIV.RuleTimeLimit")).trimmed().toInt(&ok);
     return ok && limit > 0 ? limit : 0;
-}
-
-bool ServiceDatabase::bindRecordValues() {
-    return connection().takesParameters() &&
-           kiv::AlertRun::bindingSwitchedOn(
-               systemParameter(kiv::AlertRun::kBindRecordValuesParameter, bindRecordValues_));
 }
 
 }  // namespace serve

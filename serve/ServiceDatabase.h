@@ -3,6 +3,7 @@
 // after it was lost, closed with the object (which ends its session: the embedded engine drops
 // the session's rows of the output table). Only the thread that made it may use it.
 #include <QString>
+#include <map>
 #include <memory>
 
 #include "platform/db/Connection.h"
@@ -26,25 +27,21 @@ class ServiceDatabase {
     // Runs `sql`; raises the statement's RuntimeError.
     void execute(const QString& sql);
 
+    // A system parameter of System_Params (empty when absent or unreadable), read again at
+    // most every ten seconds.
+    QString systemParameter(const QString& name);
     // The administrator's time limit for a rule statement, PEVO.KIV.RuleTimeLimit in seconds
-    // (0: none), read again at most every ten seconds.
+    // (0: none).
     int ruleTimeLimit();
-    // Whether runs bind the record's values: the connection takes parameters and
-    // PEVO.KIV.BindRecordValues is not "0" (read again at most every ten seconds).
-    bool bindRecordValues();
 
   private:
-    // The value of a system parameter (empty when there is none), read again at most every ten
-    // seconds.
-    struct Parameter {
+    struct Kept {
         QString value;
-        long long read = -1;  // steady-clock milliseconds of the last reading
+        long long read;  // steady-clock milliseconds of the reading
     };
-    const QString& systemParameter(const QString& name, Parameter& cached);
-
     QString connectionString_;
     std::unique_ptr<plat::db::Connection> connection_;
-    Parameter ruleTimeLimit_, bindRecordValues_;
+    std::map<QString, Kept> parameters_;
 };
 
 }  // namespace serve

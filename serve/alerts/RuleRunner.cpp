@@ -67,7 +67,7 @@ class ServiceQueries : public kiv::RuleDatabase {
     explicit ServiceQueries(AnswerReports& reports) : reports_(reports) {}
     plat::db::Connection* connection = nullptr;
     const StopSignal* stop = nullptr;
-    bool binding = false;  // the record's values bound (see ServiceDatabase::bindRecordValues)
+    bool binding = false;  // as the panel decides it, once per run
 
     void execute(const QString& sql) override { tryExecute(sql); }
     bool tryExecute(const QString& sql) override {
@@ -88,17 +88,18 @@ class ServiceQueries : public kiv::RuleDatabase {
         }
     }
     plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override {
-        return fetchRuleWith(sql, nullptr, cancelled);
+        return runRule(sql, nullptr, cancelled);
     }
     bool bindsRecordValues() override { return binding; }
     plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
                                     bool& cancelled) override {
-        return fetchRuleWith(sql, &values, cancelled);
+        return runRule(sql, &values, cancelled);
     }
 
   private:
-    plat::db::RowSet fetchRuleWith(const QString& sql, const std::vector<QString>* values,
-                                   bool& cancelled) {
+    // A rule's statement, with its values bound when given; cancelled as the stop signal says.
+    plat::db::RowSet runRule(const QString& sql, const std::vector<QString>* values,
+                             bool& cancelled) {
         cancelled = stop->reason() != StopSignal::Reason::None;
         if (cancelled) return {};
         try {
@@ -112,6 +113,7 @@ class ServiceQueries : public kiv::RuleDatabase {
             return {};
         }
     }
+
     plat::db::RowSet query(const QString& sql) {
         plat::db::RowSet rs;
         rs.open(sql, *connection);
@@ -170,7 +172,10 @@ AlertAnswer RuleRunner::run(const QString& group, const QString& id, const QStri
     p.reports.readFailure.reset();
     p.queries.stop = &stop;
     p.queries.connection = &connection;
-    p.queries.binding = p.database.bindRecordValues();
+    // Record values bound as parameters where the panel binds them.
+    p.queries.binding = connection.takesParameters() &&
+                        kiv::AlertRun::bindingSwitchedOn(
+                            p.database.systemParameter(kiv::AlertRun::kBindRecordValuesParameter));
 
     p.reports.readingRules = true;
     p.run.ReadAlertRules(p.rules, group);
