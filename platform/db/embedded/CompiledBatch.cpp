@@ -4,6 +4,7 @@
 
 #include "../SqlScript.h"
 #include "Rewriter.h"
+#include "TsqlForms.h"
 #include "Variables.h"
 
 namespace plat::db::embedded {
@@ -155,6 +156,7 @@ size_t memoryOf(const std::vector<Unit>& units) {
 }  // namespace
 
 CompiledBatch compileBatch(std::string text) {
+    const DeclaredTypes declared;
     const Source src(std::move(text));
     CompiledBatch batch;
     for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks)) {
@@ -172,6 +174,7 @@ CompiledBatch compileBatch(std::string text) {
 }
 
 CompiledBatch compileProcedure(std::string definition) {
+    const DeclaredTypes declared;
     const Source body(std::move(definition));
     CompiledBatch batch;
     try {

@@ -218,6 +218,15 @@ size_t FormsWriter::primary(size_t k, size_t e, Piece& out) {
         out.numberLiteral = true;
         return k + 1;
     }
+    if (t.kind == Kind::Parameter) {
+        const std::string name = lowerAscii(raw(k).substr(1));
+        if (const std::string* type = DeclaredTypes::typeOf(name)) {
+            out.text += gap(k) + " " + kCastFunction + "(" + raw(k) + ", " +
+                        TsqlTokenizer::quote(*type) + ")";
+            markChanged();
+            return k + 1;
+        }
+    }
     if (punctAt(k, e, '(')) {
         const size_t close = closing(k, e);
         out.text += gap(k) + "(";

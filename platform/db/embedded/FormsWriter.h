@@ -39,6 +39,7 @@ class FormsWriter {
     size_t top(size_t k, size_t e);
     size_t tableHint(size_t k, size_t e);
     size_t createTemp(size_t k, size_t e, std::string& out);
+    size_t likeSets(size_t k, size_t e, std::string& out);
     // The end of the query whose select list starts at k: an unmatched ")", ";" or e.
     size_t queryEnd(size_t k, size_t e) const;
 
