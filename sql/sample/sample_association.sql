@@ -1,6 +1,7 @@
 -- A small association for trying the alert panel: members, invoices and notes, with alert
--- rules that show every kind of alert. Runs after the install scripts. Written in T-SQL that
--- runs unchanged on SQL Server and on the embedded engine, so that its rules can be copied.
+-- rules that show every kind of alert, and rules of the member portal (rule group WEB) for
+-- kiv-serve. Runs after the install scripts. Written in T-SQL that runs unchanged on SQL Server
+-- and on the embedded engine, so that its rules can be copied.
 -- Member 1001 has many alerts (paging, automation, every action type), 1002 a few, 1003 none.
 
 create table dbo.Name (
@@ -134,7 +135,44 @@ from dbo.Name_Note where ID = @psId and NOTE_TYPE = ''GENERAL''',
 -- Rules that the panel never runs: switched off, and one for a web front end.
 insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
 values ('select ''Switched off'' as KEYWORD, ''never shown'' as DESCRIPTION', 0, 'A disabled rule', 'SQL', 'OFF', ''),
-       ('select ''Web only'' as KEYWORD, ''never shown'' as DESCRIPTION', 1, 'A rule of the web portal', 'SQL', 'WEB', 'WEB');
+       ('select ''Web only'' as KEYWORD, ''Shown on the web, never in the panel.'' as DESCRIPTION', 1, 'A rule of the web portal', 'SQL', 'WEB', 'WEB');
+go
+
+-- Rules of the member portal (rule group WEB): kiv-serve runs them for the web, the panel never
+-- does. A member sees an unpaid invoice (the number to copy; the SQL action that would mark it
+-- paid stays on the server), a lapsed membership with the renewal page, the welcome pack (its
+-- workflow action stays on the server too) and help for the page the member is on (@url),
+-- naming the user ({user}: the ticket's user, or the client's name).
+insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+values ('select ''Unpaid invoice '' + cast(INVOICE_NUM as varchar(10)) as KEYWORD,
+  ''Invoice '' + cast(INVOICE_NUM as varchar(10)) + '', '' + DESCRIPTION + '' of '' + INVOICE_DATE + char(13) + char(10) + ''Balance due: '' + format(BALANCE, ''0.00'') as DESCRIPTION,
+  2 as RANK, 136 as ICON, ''Unpaid invoice'' as TITLE_TEXT,
+  INVOICE_NUM as CLIPBOARD_TEXT, ''Copy the invoice number'' as CLIPBOARD_DESCRIPTION,
+  ''update dbo.Invoice set BALANCE = 0 where INVOICE_NUM = '' + cast(INVOICE_NUM as varchar(10)) as ACTION_TEXT,
+  ''Mark this invoice paid'' as ACTION_DESCRIPTION, ''SQL'' as ACTION_TYPE
+from dbo.Invoice where BT_ID = {id} and BALANCE > 0 order by INVOICE_DATE',
+  1, 'Portal: unpaid invoices', 'SQL', 'WEB_UNPAID', 'WEB');
+
+insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+values ('select ''Membership lapsed'' as KEYWORD,
+  ''Your membership has lapsed: it was paid through '' + PAID_THRU + ''.'' + char(13) + char(10) + ''Renew now to keep your benefits.'' as DESCRIPTION,
+  1 as RANK, 175 as ICON, ''Renew now'' as TITLE_TEXT, 1 as AUTO_POPUP,
+  ''https://www.norvale.example/renew?member='' + ID as ACTION_TEXT,
+  ''Renew now'' as ACTION_DESCRIPTION, ''Launch'' as ACTION_TYPE
+from dbo.Name where ID = @id and PAID_THRU < convert(varchar(10), getdate(), 120)',
+  1, 'Portal: lapsed membership', 'SQL', 'WEB_LAPSED', 'WEB');
+
+insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+values ('select ''Welcome'' as KEYWORD, ''Welcome to the association, '' + FULL_NAME + ''! Your welcome pack is on its way.'' as DESCRIPTION,
+  5 as RANK, 19 as ICON, ''MAIN;42;'' + ID + '';welcome'' as ACTION_TEXT,
+  ''Queue the welcome pack'' as ACTION_DESCRIPTION, ''TaskCentre'' as ACTION_TYPE
+from dbo.Name where ID = {id} and JOIN_DATE > convert(varchar(10), dateadd(day, -90, getdate()), 120)',
+  1, 'Portal: welcome for new members', 'SQL', 'WEB_WELCOME', 'WEB');
+
+insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
+values ('select ''Help'' as KEYWORD, ''Questions about '' + @url + ''? Write to help@norvale.example, '' + {user} + ''.'' as DESCRIPTION,
+  0 as RANK, 4 as ICON where @url <> ''''',
+  1, 'Portal: help for the page', 'SQL', 'WEB_HELP', 'WEB');
 go
 
 -- The overview text under the alerts.
