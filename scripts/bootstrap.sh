@@ -21,11 +21,12 @@ main_packages=(
 )
 
 # Testing in addition: GoogleTest and the benchmark library, the ODBC engine's drivers and the
-# throwaway PostgreSQL server of its tests, the formatter, the SVG rasteriser of the icon
-# tests, the tools that build and check the Debian package, and sqlite3 and git for scripts.
+# throwaway PostgreSQL server of its tests (and libpq, the floor of the ODBC benchmark), the
+# formatter, the SVG rasteriser of the icon tests, the tools that build and check the Debian
+# package, and sqlite3 and git for scripts.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsqliteodbc odbc-postgresql postgresql
+  libsqliteodbc odbc-postgresql postgresql libpq-dev
   clang-format librsvg2-bin
   dpkg-dev desktop-file-utils
   sqlite3 git

@@ -152,6 +152,11 @@ void frmRuleTest::buildForm() {
     lblElapsed_ = new QLabel(this);
     lblElapsed_->setObjectName(QStringLiteral("lblElapsed"));
     status->addWidget(lblElapsed_);
+    // What the run did with the record's values: how many placeholders it bound and how many it
+    // filled in as text, each one with its reason in the tooltip.
+    lblPlaceholders_ = new QLabel(this);
+    lblPlaceholders_->setObjectName(QStringLiteral("lblPlaceholders"));
+    status->addWidget(lblPlaceholders_);
     status->addStretch(1);
     outer->addLayout(status);
     txtMessages_ = new QPlainTextEdit(this);
@@ -203,6 +208,7 @@ void frmRuleTest::cmdRun_Click() {
     showAlerts(result.alerts, result.pageText);
     showRows(result.rows);
     lblElapsed_->setText(QStringLiteral("Elapsed: ") + RuleBench::durationText(result.elapsedMs));
+    showPlaceholders(result.placeholders);
     showMessages(result.errors, result.warnings);
 }
 
@@ -299,6 +305,18 @@ void frmRuleTest::showTimings(const std::vector<RuleTiming>& timings) {
                  t.errors.join(QStringLiteral("; "))});
     }
     grdRows_->resizeColumnsToContents();
+}
+
+void frmRuleTest::showPlaceholders(const QStringList& placeholders) {
+    const qsizetype bound =
+        placeholders.filter(QStringLiteral(" bound as a parameter")).size();
+    lblPlaceholders_->setText(
+        placeholders.isEmpty()
+            ? QString()
+            : QStringLiteral("Placeholders: %1 bound, %2 filled in as text")
+                  .arg(bound)
+                  .arg(placeholders.size() - bound));
+    lblPlaceholders_->setToolTip(placeholders.join(QLatin1Char('\n')));
 }
 
 void frmRuleTest::showMessages(const QStringList& errors, const QStringList& warnings) {

@@ -1,6 +1,7 @@
 #include "BatchRunner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Rewriter.h"
@@ -291,6 +292,16 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
                 bindLiteral(st, p, *v);
                 continue;
             }
+        } else if (const std::optional<size_t> n = markerOfParameter(name)) {
+            if (values_ && *n >= 1 && *n <= values_->size()) {
+                if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
+                QByteArray& bytes = utf8_[*n - 1];
+                if (bytes.isNull()) bytes = (*values_)[*n - 1].toUtf8();
+                sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
+                                  SQLITE_STATIC);
+                continue;
+            }
+            fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
         } else if (name && name[0] == ':') {
             if (const std::optional<SystemValue> v = systemValueOfParameter(name)) {
                 if (*v == SystemValue::Identity && session_.values.identity == 0)

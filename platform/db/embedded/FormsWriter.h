@@ -27,6 +27,7 @@ class FormsWriter {
 
     // Expressions (ExpressionForms.cpp).
     bool startsOperand(size_t k, size_t e) const;
+    bool namedParameter(size_t k, size_t e) const;  // ":name" at k
     size_t additive(size_t k, size_t e, Piece& out);
     size_t multiplicative(size_t k, size_t e, Piece& out);
     size_t unary(size_t k, size_t e, Piece& out);
