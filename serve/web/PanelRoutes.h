@@ -1,14 +1,14 @@
 #pragma once
-// The web panel's routes: GET /panel (the page; its address carries the ticket, which the
-// page's script hands to the alerts API) and GET /static/panel.js and /static/panel.css. The
-// three files are built into the program.
-#include "web/FrameOrigins.h"
-
+// The web panel's routes: GET /panel?ticket=T (the page; the ticket in its address is handed
+// by the page's script to the alerts API) and GET /static/panel.js and /static/panel.css. The
+// three files are built into the program (web.qrc). The page's Content-Security-Policy names
+// the sites that may frame it (ServiceSettings::frameOrigins).
 namespace serve {
 
 class Router;
 
-// Adds the routes; `origins` are the sites that may show the panel in a frame.
-void addPanelRoutes(Router& router, const FrameOrigins& origins);
+struct PanelRoutes {
+    static void install(Router& router);
+};
 
 }  // namespace serve
