@@ -33,9 +33,13 @@ ScriptRunner::ScriptRunner(ControlHost& host, SessionValues& values,
       values_(values),
       desktop_(desktop),
       log_(log),
-      defaultClassId_(std::move(defaultClassId)) {}
+      defaultClassId_(std::move(defaultClassId)) {
+    desktop_.setProcessEventsHook([this] { performBusyLine(); });
+}
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+    desktop_.setProcessEventsHook({});
+}
 
 plat::ActiveControl* ScriptRunner::lastControl() const {
     if (plat::ActiveControl* c = host_.current()) return c;
@@ -61,13 +65,42 @@ bool ScriptRunner::run(const QStringList& lines) {
                 QStringLiteral("line %1: %2").arg(lineNumber_).arg(QString::fromUtf8(e.what()));
             return false;
         }
+        if (!busyError_.isEmpty()) {
+            error_ = QStringLiteral("line %1: busy line: %2").arg(lineNumber_).arg(busyError_);
+            return false;
+        }
         // Between lines the host is idle: controls that asked to close are destroyed and
         // objects queued for deletion go.
         host_.destroyClosed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    if (!busyLines_.empty()) {
+        error_ = QStringLiteral("busy line never performed (no busy cursor showed after it): ") +
+                 busyLines_.front().join(QLatin1Char(' '));
+        return false;
+    }
     return true;
+}
+
+void ScriptRunner::performBusyLine() {
+    if (busyLines_.empty() || inBusyLine_ || desktop_.busyCursorDepth() == 0) return;
+    const QStringList words = busyLines_.front();
+    busyLines_.pop_front();
+    inBusyLine_ = true;
+    // Nothing may unwind into the code that let the events run.
+    try {
+        perform(words);
+    } catch (const plat::RuntimeError& e) {
+        log_.add({{"event", "Error"},
+                  {"line", lineNumber_},
+                  {"number", static_cast<qint64>(e.number())},
+                  {"description", e.description()},
+                  {"source", e.source()}});
+    } catch (const std::exception& e) {
+        if (busyError_.isEmpty()) busyError_ = QString::fromUtf8(e.what());
+    }
+    inBusyLine_ = false;
 }
 
 void ScriptRunner::createControl(const QString& classId) {
@@ -194,6 +227,9 @@ void ScriptRunner::perform(const QStringList& words) {
         const long result = need(words, 1, "a result").toLong(&ok);
         if (!ok) throw std::runtime_error("shell takes a number");
         desktop_.shellResultNext(result);
+    } else if (command == QLatin1String("busy")) {
+        if (words.size() < 2) throw std::runtime_error("busy needs a line to perform");
+        busyLines_.push_back(words.mid(1));
     } else if (command == QLatin1String("dump")) {
         log_.add(StateDump::of(control()));
     } else if (command == QLatin1String("close")) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +31,9 @@ class ScriptRunner {
 
   private:
     void perform(const QStringList& words);
+    // Performs the first waiting `busy` line when the busy cursor shows (called as the host
+    // lets events run, e.g. from a running rule's watch).
+    void performBusyLine();
     plat::ActiveControl& control();
     void createControl(const QString& classId);
     QWidget& element(const QString& path);
@@ -43,5 +47,8 @@ class ScriptRunner {
     int lineNumber_ = 0;
     QString error_;
     std::vector<std::unique_ptr<QWidget>> frames_;
+    std::deque<QStringList> busyLines_;  // lines to perform while the busy cursor shows
+    bool inBusyLine_ = false;
+    QString busyError_;  // why a busy line could not be carried out
     QPointer<plat::ActiveControl> last_;
 };

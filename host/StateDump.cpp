@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTableView>
 #include <QTextEdit>
 #include <QVariant>
 
@@ -117,6 +119,14 @@ QJsonObject StateDump::element(QWidget& w, QWidget& control) {
         e.insert("rows", model.rowCount());
         e.insert("row", grid->currentIndex().row());
         e.insert("cells", cells);
+        // The column names its header shows, when it shows one.
+        if (auto* table = qobject_cast<QTableView*>(grid);
+            table && !table->horizontalHeader()->isHidden()) {
+            QJsonArray columns;
+            for (int c = 0; c < model.columnCount(); ++c)
+                columns.append(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+            e.insert("columns", columns);
+        }
     }
     if (auto* nested = qobject_cast<plat::ActiveControl*>(&w))
         e.insert("properties", properties(*nested));

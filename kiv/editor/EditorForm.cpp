@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "kiv/editor/GridView.h"
+#include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
 
 namespace kiv {
@@ -81,8 +82,8 @@ EditorForm::EditorForm(QWidget& owner) {
     lblSeqn->setTextFormat(Qt::PlainText);
 
     lblAlertName = caption(owner, "lblAlertName", QStringLiteral("Alert Name"), 32);
-    txtName = make<QLineEdit>(owner, "txtName", field(30, 21));
-    txtName->setMaxLength(20);
+    txtName = make<LineBox>(owner, "txtName", field(30, 21));
+    txtName->setTypingLimit(20);
 
     lblDescription = caption(owner, "lblDescription", QStringLiteral("Description"), 57);
     txtDescription = make<TextBox>(owner, "txtDescription", field(56, 50));
@@ -101,8 +102,10 @@ EditorForm::EditorForm(QWidget& owner) {
     lblType = caption(owner, "lblType", QStringLiteral("Type"), 138);
     ComType = make<QComboBox>(owner, "ComType", field(136, 22, 110));
     ComType->setEditable(true);
+    typeText = new LineBox(ComType);
+    ComType->setLineEdit(typeText);
     ComType->setInsertPolicy(QComboBox::NoInsert);
-    ComType->lineEdit()->setMaxLength(9);  // the width of the stored type
+    typeText->setTypingLimit(9);  // the width of the stored type
 
     lblCriteria = caption(owner, "lblCriteria", QStringLiteral("Criteria"), 163);
     txtCriteria = make<TextBox>(owner, "txtCriteria", field(162, 88));
@@ -110,8 +113,8 @@ EditorForm::EditorForm(QWidget& owner) {
 
     lblRuleGroup = caption(owner, "lblRuleGroup", QStringLiteral("Rule Group"), 257);
     lblRuleGroup->setToolTip(kRuleGroupTip);
-    txtRuleGroup = make<QLineEdit>(owner, "txtRuleGroup", field(255, 21));
-    txtRuleGroup->setMaxLength(20);
+    txtRuleGroup = make<LineBox>(owner, "txtRuleGroup", field(255, 21));
+    txtRuleGroup->setTypingLimit(20);
     txtRuleGroup->setToolTip(kRuleGroupTip);
 
     const char* const buttonNames[] = {"cmdSave", "cmdNew", "cmdDelete", "cmdCancel"};

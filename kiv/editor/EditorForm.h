@@ -6,10 +6,11 @@
 // place in the order as the property "TabIndex".
 #include <QSize>
 
+#include "kiv/editor/LineBox.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -35,7 +36,7 @@ struct EditorForm {
     QLabel* lblSeqnLabel = nullptr;
     QLabel* lblSeqn = nullptr;
     QLabel* lblAlertName = nullptr;
-    QLineEdit* txtName = nullptr;
+    LineBox* txtName = nullptr;
     QLabel* lblDescription = nullptr;
     TextBox* txtDescription = nullptr;
     QLabel* lblEnabled = nullptr;
@@ -44,10 +45,11 @@ struct EditorForm {
     QButtonGroup* grpEnabled = nullptr;
     QLabel* lblType = nullptr;
     QComboBox* ComType = nullptr;
+    LineBox* typeText = nullptr;  // the type box's text
     QLabel* lblCriteria = nullptr;
     TextBox* txtCriteria = nullptr;
     QLabel* lblRuleGroup = nullptr;
-    QLineEdit* txtRuleGroup = nullptr;
+    LineBox* txtRuleGroup = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdNew = nullptr;
     QPushButton* cmdDelete = nullptr;

@@ -15,6 +15,7 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent), lineBreak_(plat::kLi
 }
 
 QString TextBox::text() const {
+    if (!document()->isModified()) return set_;
     // The raw text keeps non-breaking spaces; only the block separators become line breaks.
     QString raw = document()->toRawText();
     QString out;
@@ -39,6 +40,8 @@ void TextBox::setText(const QString& text) {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     setPlainText(plain);
+    set_ = text;
+    document()->setModified(false);
 }
 
 void TextBox::setMaxLength(int length) {
@@ -60,8 +63,10 @@ int TextBox::room() const {
 void TextBox::keyPressEvent(QKeyEvent* event) {
     const bool breaksLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     QString typed = breaksLine ? lineBreak_ : event->text();
+    // The first character whole: the first half of one outside the BMP is no printable QChar.
+    const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
     const bool inserts =
-        breaksLine || (!typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == u'\t') &&
+        breaksLine || (first != 0 && (QChar::isPrint(first) || first == U'\t') &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
     if (inserts && typed.size() > room()) {
         event->accept();
@@ -84,6 +89,10 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
         if (used + cost > room) break;
         used += cost;
     }
+    // A character is kept out whole, never cut between its two halves.
+    if (keep > 0 && keep < pasted.size() && pasted.at(keep - 1).isHighSurrogate() &&
+        pasted.at(keep).isLowSurrogate())
+        --keep;
     textCursor().insertText(pasted.left(keep));
     ensureCursorVisible();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// A multi-line text box whose text is kept exactly: the line breaks of the text last set come
-// back in `text()` (CR LF for typed text), and no character is changed on the way. Like a
-// single-line edit it has a maximum length that limits what the user types or pastes, not what
-// the program sets.
+// A multi-line text box whose text is kept exactly: the text last set comes back from `text()`
+// as it was until the user changes it; after a change the line breaks are those of the text
+// last set (CR LF for typed text), and no other character is changed on the way. Like a
+// single-line edit it has a maximum length that limits what the user types or pastes, never
+// what the program sets, and never keeps out half of a character.
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -37,6 +38,7 @@ class KIV_EXPORT TextBox : public QPlainTextEdit {
 
     int maxLength_ = 0;
     QString lineBreak_;
+    QString set_;  // the text last set, given back whole while the document is unchanged
 };
 
 }  // namespace kiv

@@ -11,6 +11,7 @@
 #include "kiv/data/modSubroutines.h"
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridView.h"
+#include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/rulebench/frmRuleTest.h"
@@ -282,7 +283,7 @@ void ctlEditKIV::PopulateData() {
             f.optDisable->setChecked(true);
     });
     proc(200, [&] { f.txtDescription->setText(rs.value(3).textOrEmpty()); });
-    proc(210, [&] { f.ComType->setEditText(rs.value(4).textOrEmpty()); });
+    proc(210, [&] { f.typeText->setText(rs.value(4).textOrEmpty()); });
     proc(220, [&] { f.txtName->setText(rs.value(5).textOrEmpty()); });
     proc(230, [&] { f.txtRuleGroup->setText(rs.value(6).textOrEmpty()); });
     proc(240, [&] { rs.close(); });
@@ -415,8 +416,21 @@ void ctlEditKIV::cmdCancel_Click() {
 
 void ctlEditKIV::cmdTest_Click() {
     if (state_ != State::Ready) return;
-    // The bench shows its own errors; the record is read once, as the window opens.
-    frmRuleTest::openFor(*this, *form_, raiseGetValue(QStringLiteral("lvSession.CurrentId")));
+    // The bench shows its own errors; the record is read once, as the window opens, the rule
+    // at each run.
+    frmRuleTest::openFor(
+        *this, [this] { return draft(); }, raiseGetValue(QStringLiteral("lvSession.CurrentId")));
+}
+
+RuleDraft ctlEditKIV::draft() const {
+    const EditorForm& f = *form_;
+    RuleDraft d;
+    d.lSeqn = f.lblSeqn->text().toInt();  // 0 for a rule not saved yet
+    d.sCriteria = f.txtCriteria->text();
+    d.sAlertType = f.ComType->currentText();
+    d.enabled = f.optEnable->isChecked();
+    d.ruleGroup = f.txtRuleGroup->text();
+    return d;
 }
 
 }  // namespace kiv

@@ -11,6 +11,7 @@
 namespace kiv {
 
 struct EditorForm;
+struct RuleDraft;
 
 class KIV_EXPORT ctlEditKIV : public plat::XtenderControl {
     Q_OBJECT
@@ -53,6 +54,8 @@ class KIV_EXPORT ctlEditKIV : public plat::XtenderControl {
     void cmdCancel_Click();
     // Opens the rule test bench with the host's current record.
     void cmdTest_Click();
+    // The rule of the form as it stands, as the test bench runs it.
+    RuleDraft draft() const;
 
   private:
     void SharedInitialize();

@@ -17,3 +17,9 @@ QPixmap IconLibrary::picture(int number, qreal devicePixelRatio) {
 QString IconLibrary::key(int number) {
     return frmResources::instance().ilstIcons().key(number);
 }
+
+QString IconLibrary::pictureFile(int number, bool twice) {
+    if (number < 1 || number > frmResources::kIconCount) return {};
+    const QString path = frmResources::iconPath(number);
+    return twice ? ImageList::variantPath(path) : path;
+}

@@ -6,18 +6,13 @@
 #include <QImageReader>
 #include <utility>
 
-namespace {
-
-// The high-resolution variant's file beside `path`: "…/0001@2x.png" for "…/0001.png".
-QString variantPath(const QString& path) {
+QString ImageList::variantPath(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     QString variant = path;
     variant.insert(dot > slash ? dot : path.size(), QStringLiteral("@2x"));
     return variant;
 }
-
-}  // namespace
 
 ImageList::ImageList(QSize imageSize, std::vector<Entry> entries, QObject* parent)
     : QObject(parent),

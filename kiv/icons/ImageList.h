@@ -36,6 +36,8 @@ class KIV_EXPORT ImageList : public QObject {
     QString key(int number) const;
     // The number of the picture with this key, 0 when none has it.
     int numberOf(const QString& key) const;
+    // The file of the variant at twice the size beside `path`: "…/0001@2x.png" for "…/0001.png".
+    static QString variantPath(const QString& path);
 
     // Decoding state, for callers that care about start-up cost.
     bool isDecoded(int number) const;

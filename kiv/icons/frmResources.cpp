@@ -11,10 +11,23 @@ constexpr std::array<const char*, 8> kKeys = {"StopSign",     "Question",    "Ex
                                               "Information",  "StopSign2",   "Question2",
                                               "Exclamation2", "Information2"};
 
-// ":/kiv/icons/png/0001.png" for picture 1: its four digits written into a copy of the
-// pattern (QString::arg would parse the pattern again for each of hundreds of pictures, at the
-// panel's start).
-QString iconPath(int number) {
+std::vector<ImageList::Entry> iconEntries() {
+    std::vector<ImageList::Entry> entries;
+    entries.reserve(frmResources::kIconCount);
+    for (int n = 1; n <= frmResources::kIconCount; ++n) {
+        ImageList::Entry e;
+        e.path = frmResources::iconPath(n);
+        if (n <= static_cast<int>(kKeys.size())) e.key = QString::fromLatin1(kKeys[n - 1]);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+}  // namespace
+
+// The four digits written into a copy of the pattern (QString::arg would parse the pattern
+// again for each of hundreds of pictures, at the panel's start).
+QString frmResources::iconPath(int number) {
     static constexpr QStringView kPattern = u":/kiv/icons/png/0000.png";
     QString path = kPattern.toString();
     QChar* digits = path.data() + path.indexOf(QLatin1Char('0'));
@@ -22,17 +35,7 @@ QString iconPath(int number) {
     return path;
 }
 
-std::vector<ImageList::Entry> iconEntries() {
-    std::vector<ImageList::Entry> entries;
-    entries.reserve(frmResources::kIconCount);
-    for (int n = 1; n <= frmResources::kIconCount; ++n) {
-        ImageList::Entry e;
-        e.path = iconPath(n);
-        if (n <= static_cast<int>(kKeys.size())) e.key = QString::fromLatin1(kKeys[n - 1]);
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
+namespace {
 
 struct FormHolder {
     QPointer<frmResources> form;

@@ -12,6 +12,10 @@ class KIV_EXPORT frmResources : public QWidget {
     // Number of pictures in the icon set.
     static constexpr int kIconCount = 679;
 
+    // The resource holding picture `number` (1 to kIconCount) at 32 pixels:
+    // ":/kiv/icons/png/0001.png" for picture 1.
+    static QString iconPath(int number);
+
     // A form of its own; controls use instance().
     explicit frmResources(QWidget* parent = nullptr);
 

@@ -12,9 +12,9 @@
 #include "kiv/icons/IconLibrary.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/AlertPage.h"
-#include "kiv/panel/BusyInputFilter.h"
 #include "kiv/panel/IconPictureBox.h"
 #include "kiv/panel/UpDownControl.h"
+#include "kiv/runwatch/RuleRunWatch.h"
 #include "kivdetail/item/ctlAlertDetail.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
@@ -510,37 +510,6 @@ bool ctlKIV::ShowPage(unsigned generation) {
     return true;
 }
 
-namespace {
-
-// While the rules run: the busy cursor, pending events let run about ten times a second with
-// only Escape and a press on Refresh getting through (each cancels the running statement), and
-// the administrator's time limit per statement.
-class RuleRunWatch {
-  public:
-    explicit RuleRunWatch(QWidget* refresh)
-        : filter_(refresh, [] { modSubroutines::CancelStatement(); }) {
-        plat::DesktopServices::current().setBusyCursor(true);
-        bool ok = false;
-        const int limit =
-            modSubroutines::SysParamsValue(QStringLiteral("PEVO.KIV.RuleTimeLimit"), QString())
-                .trimmed()
-                .toInt(&ok);
-        modSubroutines::WatchStatements([] { plat::DesktopServices::current().processEvents(); },
-                                        ok && limit > 0 ? limit : 0);
-    }
-    ~RuleRunWatch() {
-        modSubroutines::WatchStatements({}, 0);
-        plat::DesktopServices::current().setBusyCursor(false);
-    }
-    RuleRunWatch(const RuleRunWatch&) = delete;
-    RuleRunWatch& operator=(const RuleRunWatch&) = delete;
-
-  private:
-    BusyInputFilter filter_;
-};
-
-}  // namespace
-
 void ctlKIV::RefreshItems(const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
     inRefreshItems_ = true;
@@ -549,7 +518,9 @@ void ctlKIV::RefreshItems(const QString& id) {
     rules.swap(spareRules_);
     proc(100, [&] { ReadAlertRules(rules); });
     proc(110, [&] {
-        const RuleRunWatch watch(cmdRefresh_);
+        // Escape or a press on Refresh cancels the running rule; the others go on.
+        const RuleRunWatch watch(RuleRunWatch::sharedConnection(), RuleRunWatch::ruleTimeLimit(),
+                                 cmdRefresh_);
         RunAlertRules(rules, id);
     });
     proc(120, [&] { SortAlerts(); });

@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "kiv/panel/AlertPage.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Engine.h"
 
 namespace kiv {
 
@@ -34,6 +36,20 @@ class BenchQueries : public RuleDatabase {
             rs.open(sql, connection_);
         } catch (const plat::RuntimeError& e) {
             fail(sql, e);
+        }
+        return rs;
+    }
+    // A rule's statement cancelled by the watch is told by the reports, not as a failure.
+    plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override {
+        cancelled = false;
+        plat::db::RowSet rs;
+        try {
+            rs.open(sql, connection_);
+        } catch (const plat::RuntimeError& e) {
+            if (e.number() == plat::db::kOperationCancelled)
+                cancelled = true;
+            else
+                fail(sql, e);
         }
         return rs;
     }
@@ -67,18 +83,25 @@ class BenchReports : public RunReports {
     }
     bool wantsRows() const override { return true; }
     void rowRead(const RowTrace& row) override { rows_.push_back(row); }
+    void ruleCancelled(const AlertRule&) override {
+        cancelled_ = true;
+        errors_ << RuleBench::kCancelledText;
+    }
+    bool cancelled() const { return cancelled_; }
 
   private:
     QStringList& errors_;
     QStringList& warnings_;
     std::vector<RowTrace>& rows_;
+    bool cancelled_ = false;
 };
 
 // A transaction that is always rolled back: whatever the rule writes leaves no trace.
 class RolledBack {
   public:
-    RolledBack(plat::db::Connection& connection, QStringList& errors)
-        : connection_(connection), errors_(errors) {
+    // `reports` tells whether the run was cancelled.
+    RolledBack(plat::db::Connection& connection, QStringList& errors, const BenchReports& reports)
+        : connection_(connection), errors_(errors), reports_(reports) {
         try {
             connection_.execute(QStringLiteral("begin transaction"));
             began_ = true;
@@ -94,6 +117,9 @@ class RolledBack {
         try {
             connection_.execute(QStringLiteral("rollback transaction"));
         } catch (const plat::RuntimeError& e) {
+            // An engine may roll the whole transaction back itself when it cancels a statement
+            // that writes (SQLite does): then there is nothing left to roll back.
+            if (reports_.cancelled()) return;
             errors_ << QStringLiteral(
                            "The rule ended the test's transaction itself; what it "
                            "wrote may have stayed in the database: ") +
@@ -108,6 +134,7 @@ class RolledBack {
   private:
     plat::db::Connection& connection_;
     QStringList& errors_;
+    const BenchReports& reports_;
     bool began_ = false;
 };
 
@@ -138,7 +165,7 @@ RuleTestResult RuleBench::test(const RuleDraft& rule, const QString& id, const Q
     BenchReports reports(result.errors, result.warnings, result.rows);
     AlertRun run(queries, reports);
     {
-        RolledBack transaction(connection_, result.errors);
+        RolledBack transaction(connection_, result.errors, reports);
         if (!transaction.began()) return result;
         // Run as typed: the type only decides whether the panel would run it (warned above).
         const AlertRule runnable{rule.lSeqn, rule.sCriteria, QString(), QStringLiteral("SQL")};
@@ -147,6 +174,7 @@ RuleTestResult RuleBench::test(const RuleDraft& rule, const QString& id, const Q
         run.RunAlertRules({runnable}, id, authId);
         result.elapsedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
+    result.cancelled = reports.cancelled();
     run.SortAlerts();
     for (int i = 0; i < run.alertCount(); ++i) result.alerts.push_back(run.alert(i));
     result.pageText = page::moreText(1, run.alertCount());
@@ -175,7 +203,7 @@ std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& aut
         BenchReports reports(timing.errors, warnings, rows);
         AlertRun run(queries, reports);
         {
-            RolledBack transaction(connection_, timing.errors);
+            RolledBack transaction(connection_, timing.errors, reports);
             if (transaction.began()) {
                 QElapsedTimer timer;
                 timer.start();
@@ -184,12 +212,27 @@ std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& aut
             }
         }
         timing.rows = static_cast<int>(rows.size());
+        timing.cancelled = reports.cancelled();
         timings.push_back(std::move(timing));
     }
     std::stable_sort(timings.begin(), timings.end(), [](const RuleTiming& a, const RuleTiming& b) {
         return a.elapsedMs > b.elapsedMs;
     });
     return timings;
+}
+
+const QString RuleBench::kCancelledText = QStringLiteral(
+    "The rule was cancelled before it ended (Escape, Stop or the time limit); what it did was "
+    "rolled back.");
+
+QString RuleBench::durationText(double ms) {
+    const double us = std::round(ms * 1000.0);
+    if (us < 1000.0) return QString::number(us, 'f', 0) + QStringLiteral(" \u00b5s");
+    return QString::number(ms, 'f', 2) + QStringLiteral(" ms");
+}
+
+QString RuleBench::ruleName(std::int32_t seqn) {
+    return seqn == 0 ? QStringLiteral("the rule in the form") : QStringLiteral("rule %1").arg(seqn);
 }
 
 QString RuleBench::pointedLine(const QString& message, const QString& sql) {

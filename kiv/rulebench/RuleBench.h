@@ -33,6 +33,7 @@ struct RuleTestResult {
     std::vector<kivdetail::AlertOutput> alerts;  // the accepted ones, in rank order
     QString pageText;                            // the panel's position text for them
     double elapsedMs = 0;                        // the run of the rule
+    bool cancelled = false;                      // its statement was cancelled (also in errors)
     QStringList errors;
     QStringList warnings;
 };
@@ -41,6 +42,7 @@ struct RuleTiming {
     AlertRule rule;
     double elapsedMs = 0;
     int rows = 0;  // rows the rule returned or wrote
+    bool cancelled = false;
     QStringList errors;
 };
 
@@ -54,11 +56,23 @@ class KIV_EXPORT RuleBench {
     // Why the panel would never run the rule; empty when it would.
     static QStringList neverRunReasons(const RuleDraft& rule);
 
-    // Runs the rule's criteria (whatever its type) for record `id` and user `authId`.
+    // Runs the rule's criteria (whatever its type) for record `id` and user `authId`. A
+    // statement cancelled meanwhile (through the connection's watch) ends the run; it is rolled
+    // back like any other.
     RuleTestResult test(const RuleDraft& rule, const QString& id, const QString& authId);
     // Runs every rule the panel would run for the record, each in a transaction of its own;
-    // slowest first. Failures to read the rules go to `errors`.
+    // slowest first by the measured time. A cancelled rule ends alone: the next one runs.
+    // Failures to read the rules go to `errors`.
     std::vector<RuleTiming> testAll(const QString& id, const QString& authId, QStringList& errors);
+
+    // What the bench says of a rule whose statement was cancelled.
+    static const QString kCancelledText;
+    // A duration as the bench shows it: milliseconds with two decimals, or whole microseconds
+    // below one millisecond ("12.35 ms", "412 µs").
+    static QString durationText(double ms);
+    // How the bench names the rule a row came from: "rule 12", or for a rule not saved yet
+    // (SEQN 0) "the rule in the form".
+    static QString ruleName(std::int32_t seqn);
 
     // For an engine message naming a line or a character position of `sql`, the line of the
     // criteria it points to ("Line 2 of the criteria: selec * from"); else empty.

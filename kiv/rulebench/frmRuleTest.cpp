@@ -1,23 +1,21 @@
 #include "frmRuleTest.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <set>
+#include <optional>
 
 #include "kiv/data/modSubroutines.h"
-#include "kiv/editor/EditorForm.h"
-#include "kiv/editor/TextBox.h"
 #include "kiv/icons/IconLibrary.h"
+#include "kiv/runwatch/RuleRunWatch.h"
 #include "kivdetail/item/ctlAlertDetail.h"
 
 namespace kiv {
@@ -54,8 +52,41 @@ void fillRow(QTableWidget* grid, int row, const QStringList& cells) {
 
 }  // namespace
 
-frmRuleTest::frmRuleTest(QWidget* owner, DraftSource draft, ConnectionSource connection)
-    : plat::ActiveControl(owner), draft_(std::move(draft)), connection_(std::move(connection)) {
+// While a run goes on: Run and Test all rules disabled, Stop enabled, and the rule watch on the
+// run's connection.
+class frmRuleTest::Running {
+  public:
+    Running(frmRuleTest& form, plat::db::Connection& connection) : form_(&form) {
+        form.running_ = true;
+        form.cmdRun_->setEnabled(false);
+        form.cmdRunAll_->setEnabled(false);
+        form.cmdStop_->setEnabled(true);
+        watch_.emplace(RuleRunWatch::of(connection), form.timeLimit_ ? form.timeLimit_() : 0,
+                       form.cmdStop_);
+    }
+    ~Running() {
+        watch_.reset();
+        // The window may have gone with its owner while events ran.
+        if (!form_) return;
+        form_->running_ = false;
+        form_->cmdStop_->setEnabled(false);
+        form_->cmdRun_->setEnabled(true);
+        form_->cmdRunAll_->setEnabled(true);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    QPointer<frmRuleTest> form_;
+    std::optional<RuleRunWatch> watch_;
+};
+
+frmRuleTest::frmRuleTest(QWidget* owner, DraftSource draft, ConnectionSource connection,
+                         TimeLimitSource timeLimit)
+    : plat::ActiveControl(owner),
+      draft_(std::move(draft)),
+      connection_(std::move(connection)),
+      timeLimit_(std::move(timeLimit)) {
     setObjectName(QStringLiteral("frmRuleTest"));
     setWindowFlag(Qt::Window, true);
     setWindowTitle(QStringLiteral("Test the rule"));
@@ -76,10 +107,16 @@ void frmRuleTest::buildForm() {
     cmdRun_->setObjectName(QStringLiteral("cmdRun"));
     cmdRunAll_ = new QPushButton(QStringLiteral("Test all rules"), this);
     cmdRunAll_->setObjectName(QStringLiteral("cmdRunAll"));
+    // Stops the running rule, as Escape does; only while a run goes on.
+    cmdStop_ = new QPushButton(QStringLiteral("Stop"), this);
+    cmdStop_->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop_->setToolTip(QStringLiteral("Cancel the running rule (Escape)"));
+    cmdStop_->setEnabled(false);
     top->addWidget(lblRecordId);
     top->addWidget(txtRecordId_, 1);
     top->addWidget(cmdRun_);
     top->addWidget(cmdRunAll_);
+    top->addWidget(cmdStop_);
     outer->addLayout(top);
     connect(cmdRun_, &QPushButton::clicked, this, &frmRuleTest::cmdRun_Click);
     connect(cmdRunAll_, &QPushButton::clicked, this, &frmRuleTest::cmdRunAll_Click);
@@ -109,9 +146,14 @@ void frmRuleTest::buildForm() {
     middle->addWidget(grdRows_, 1);
     outer->addLayout(middle, 1);
 
+    // The line under the grid: the time taken, with room beside it for more about the run.
+    auto* status = new QHBoxLayout();
+    status->setObjectName(QStringLiteral("statusLine"));
     lblElapsed_ = new QLabel(this);
     lblElapsed_->setObjectName(QStringLiteral("lblElapsed"));
-    outer->addWidget(lblElapsed_);
+    status->addWidget(lblElapsed_);
+    status->addStretch(1);
+    outer->addLayout(status);
     txtMessages_ = new QPlainTextEdit(this);
     txtMessages_->setObjectName(QStringLiteral("txtMessages"));
     txtMessages_->setReadOnly(true);
@@ -119,26 +161,15 @@ void frmRuleTest::buildForm() {
     outer->addWidget(txtMessages_);
 }
 
-frmRuleTest* frmRuleTest::openFor(QWidget& editor, const EditorForm& form,
-                                  const QString& recordId) {
+frmRuleTest* frmRuleTest::openFor(QWidget& owner, DraftSource draft, const QString& recordId) {
     auto* bench =
-        editor.findChild<frmRuleTest*>(QStringLiteral("frmRuleTest"), Qt::FindDirectChildrenOnly);
+        owner.findChild<frmRuleTest*>(QStringLiteral("frmRuleTest"), Qt::FindDirectChildrenOnly);
     if (!bench)
         bench = new frmRuleTest(
-            &editor, [&form] { return draftOf(form); },
-            [] { return modSubroutines::OpenSharedConnection(); });
+            &owner, std::move(draft), [] { return modSubroutines::OpenSharedConnection(); },
+            [] { return RuleRunWatch::ruleTimeLimit(); });
     bench->open(recordId, modSubroutines::sAuthID());
     return bench;
-}
-
-RuleDraft frmRuleTest::draftOf(const EditorForm& form) {
-    RuleDraft draft;
-    draft.lSeqn = form.lblSeqn->text().toInt();  // 0 for a rule not saved yet
-    draft.sCriteria = form.txtCriteria->text();
-    draft.sAlertType = form.ComType->currentText();
-    draft.enabled = form.optEnable->isChecked();
-    draft.ruleGroup = form.txtRuleGroup->text();
-    return draft;
 }
 
 void frmRuleTest::open(const QString& recordId, const QString& authId) {
@@ -157,28 +188,48 @@ plat::db::Connection* frmRuleTest::connection() {
 }
 
 void frmRuleTest::cmdRun_Click() {
+    if (running_) return;
     plat::db::Connection* cn = connection();
     if (!cn) return;
-    RuleBench bench(*cn);
-    const RuleTestResult result = bench.test(draft_(), txtRecordId_->text(), authId_);
+    QPointer<frmRuleTest> self(this);
+    const RuleDraft draft = draft_();
+    const QString id = txtRecordId_->text();
+    RuleTestResult result;
+    {
+        const Running running(*this, *cn);
+        result = RuleBench(*cn).test(draft, id, authId_);
+    }
+    if (!self) return;
     showAlerts(result.alerts, result.pageText);
     showRows(result.rows);
-    lblElapsed_->setText(QStringLiteral("Elapsed: %1 ms").arg(result.elapsedMs, 0, 'f', 1));
+    lblElapsed_->setText(QStringLiteral("Elapsed: ") + RuleBench::durationText(result.elapsedMs));
     showMessages(result.errors, result.warnings);
 }
 
 void frmRuleTest::cmdRunAll_Click() {
+    if (running_) return;
     plat::db::Connection* cn = connection();
     if (!cn) return;
-    RuleBench bench(*cn);
+    QPointer<frmRuleTest> self(this);
+    const QString id = txtRecordId_->text();
     QStringList errors;
-    const std::vector<RuleTiming> timings = bench.testAll(txtRecordId_->text(), authId_, errors);
+    std::vector<RuleTiming> timings;
+    {
+        const Running running(*this, *cn);
+        timings = RuleBench(*cn).testAll(id, authId_, errors);
+    }
+    if (!self) return;
     showAlerts({}, QString());
     showTimings(timings);
     double total = 0;
     for (const RuleTiming& t : timings) total += t.elapsedMs;
-    lblElapsed_->setText(
-        QStringLiteral("Elapsed: %1 ms for %2 rules").arg(total, 0, 'f', 1).arg(timings.size()));
+    lblElapsed_->setText(QStringLiteral("Elapsed: %1 for %2 rules")
+                             .arg(RuleBench::durationText(total))
+                             .arg(timings.size()));
+    for (const RuleTiming& t : timings)
+        if (t.cancelled)
+            errors << QStringLiteral("%1: %2").arg(RuleBench::ruleName(t.rule.lSeqn),
+                                                   RuleBench::kCancelledText);
     showMessages(errors, {});
 }
 
@@ -218,7 +269,7 @@ void frmRuleTest::showRows(const std::vector<RowTrace>& rows) {
         const RowTrace& row = rows[r];
         QStringList cells(columns.size());
         cells[0] = row.outputTable ? QStringLiteral("output table")
-                                   : QStringLiteral("returned by rule %1").arg(row.lSeqn);
+                                   : QStringLiteral("returned by ") + RuleBench::ruleName(row.lSeqn);
         cells[1] =
             row.accepted ? QStringLiteral("shown") : QStringLiteral("dropped: ") + row.dropReason;
         cells[2] = row.accepted ? automationOf(row.alert) : QString();
@@ -234,7 +285,7 @@ void frmRuleTest::showRows(const std::vector<RowTrace>& rows) {
 
 void frmRuleTest::showTimings(const std::vector<RuleTiming>& timings) {
     const QStringList columns{QStringLiteral("SEQN"), QStringLiteral("Description"),
-                              QStringLiteral("Time (ms)"), QStringLiteral("Rows"),
+                              QStringLiteral("Time"), QStringLiteral("Rows"),
                               QStringLiteral("Errors")};
     grdRows_->clear();
     grdRows_->setColumnCount(static_cast<int>(columns.size()));
@@ -244,7 +295,7 @@ void frmRuleTest::showTimings(const std::vector<RuleTiming>& timings) {
         const RuleTiming& t = timings[r];
         fillRow(grdRows_, r,
                 {QString::number(t.rule.lSeqn), t.rule.sDescription,
-                 QString::number(t.elapsedMs, 'f', 1), QString::number(t.rows),
+                 RuleBench::durationText(t.elapsedMs), QString::number(t.rows),
                  t.errors.join(QStringLiteral("; "))});
     }
     grdRows_->resizeColumnsToContents();

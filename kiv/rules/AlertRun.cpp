@@ -39,8 +39,8 @@ constexpr int kDeleteOwnRows = 100;  // the connection's output rows of earlier 
 constexpr int kClearSlots = 110;
 constexpr int kResetCount = 120;
 constexpr int kQuoteId = 130;
-constexpr int kQuoteUser = 140;
-constexpr int kFill = 150;  // per rule: placeholders
+constexpr int kQuoteUser = 140;  // and the URL
+constexpr int kFill = 150;       // per rule: placeholders
 constexpr int kOpenRule = 160;
 constexpr int kColumns = 170;
 constexpr int kFirstRow = 180;
@@ -82,8 +82,7 @@ constexpr int kExchange = 110;
 // that is ignored.
 const AlertField* fieldForColumn(const QString& name) {
     for (const AlertField& field : kAlertFields)
-        if (!field.column.isEmpty() && name == field.column)
-            return &field;
+        if (!field.column.isEmpty() && name == field.column) return &field;
     return nullptr;
 }
 
@@ -98,9 +97,13 @@ QString dropReason(const AlertOutput& a) {
 
 }  // namespace
 
-const QString AlertRun::kReadRulesSql = QStringLiteral(
-    "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
-    "where ENABLED = 1 and RuleGroup = ''");
+QString AlertRun::readRulesSql(const QString& group) {
+    return QStringLiteral(
+               "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+               "where ENABLED = 1 and RuleGroup = ") +
+           modSubroutines::SqlText(group);
+}
+const QString AlertRun::kReadRulesSql = AlertRun::readRulesSql(QString());
 const QString AlertRun::kDeleteOutputSql =
     QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
 const QString AlertRun::kReadOutputSql =
@@ -234,18 +237,19 @@ Procedure reporting(const QString& name, RunReports& reports) {
 // ---------------------------------------------------------------------------------------------
 // Reading the rules
 
-std::vector<AlertRule> AlertRun::ReadAlertRules() {
+std::vector<AlertRule> AlertRun::ReadAlertRules(const QString& group) {
     std::vector<AlertRule> rules;
-    ReadAlertRules(rules);
+    ReadAlertRules(rules, group);
     return rules;
 }
 
-void AlertRun::ReadAlertRules(std::vector<AlertRule>& rules) {
+void AlertRun::ReadAlertRules(std::vector<AlertRule>& rules, const QString& group) {
     using namespace read_rules;
     Procedure proc = reporting(kReadAlertRules, reports_);
     rules.clear();
     plat::db::RowSet rs;
-    proc(kOpen, [&] { rs = database_.fetch(kReadRulesSql); });
+    proc(kOpen,
+         [&] { rs = database_.fetch(group.isEmpty() ? kReadRulesSql : readRulesSql(group)); });
     // A failed query has been reported; its closed row set holds no rules.
     if (!rs.isOpen()) return;
     long count = 0;
@@ -290,14 +294,16 @@ bool AlertRun::wantsAutomation(const AlertOutput& a) {
 }
 
 QString AlertRun::FillPlaceholders(const QString& criteria, const QString& id,
-                                   const QString& authId) {
-    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId));
+                                   const QString& authId, const QString& url) {
+    return FillQuoted(criteria, modSubroutines::SqlText(id), modSubroutines::SqlText(authId),
+                      modSubroutines::SqlText(url));
 }
 
-QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser) {
+QString AlertRun::FillQuoted(const QString& criteria, const QString& qId, const QString& qUser,
+                             const QString& qUrl) {
     // Each value stays inside its literal whatever surrounds the placeholder (see
     // plat::LiteralFilling), and text put in is never searched again.
-    return RulePlaceholders::fill(criteria, qId, qUser);
+    return RulePlaceholders::fill(criteria, qId, qUser, qUrl);
 }
 
 void AlertRun::ClearAlertDetails(int slot) {
@@ -422,7 +428,7 @@ void AlertRun::ReadOutputRow(const plat::db::RowSet& rs, const QString& id,
 }
 
 void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
-                             const QString& authId) {
+                             const QString& authId, const QString& url) {
     using namespace run_rules;
     Procedure proc = reporting(kRunAlertRules, reports_);
     const bool tracing = reports_.wantsRows();
@@ -441,15 +447,18 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     });
     proc(kResetCount, [&] { iAlertCount_ = 0; });
     ruleTexts_.startRun();
-    QString qId, qUser;
+    QString qId, qUser, qUrl;
     proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
-    proc(kQuoteUser, [&] { qUser = modSubroutines::SqlText(authId); });
+    proc(kQuoteUser, [&] {
+        qUser = modSubroutines::SqlText(authId);
+        qUrl = modSubroutines::SqlText(url);
+    });
 
     bool warned = false;
     for (const AlertRule& rule : rules) {
         if (!isRunnableType(rule.sAlertType)) continue;
         QString sql;
-        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser); });
+        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser, qUrl); });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;

@@ -119,15 +119,16 @@ class KIV_EXPORT AlertRun {
     AlertRun(const AlertRun&) = delete;
     AlertRun& operator=(const AlertRun&) = delete;
 
-    // The enabled rules of the desktop (blank rule group), as the rule table holds them.
-    std::vector<AlertRule> ReadAlertRules();
+    // The enabled rules of rule group `group` (as the database compares it; empty: the
+    // desktop's blank group), as the rule table holds them.
+    std::vector<AlertRule> ReadAlertRules(const QString& group = QString());
     // The same into `rules`, whose memory is used again.
-    void ReadAlertRules(std::vector<AlertRule>& rules);
-    // Replaces the alerts with those the rules of a runnable type produce for record `id` and
-    // user `authId`: the rows each returns, in rule order, then the rows the rules wrote into
-    // the output table.
+    void ReadAlertRules(std::vector<AlertRule>& rules, const QString& group = QString());
+    // Replaces the alerts with those the rules of a runnable type produce for record `id`,
+    // user `authId` and page `url` (the desktop's by default): the rows each returns, in rule
+    // order, then the rows the rules wrote into the output table.
     void RunAlertRules(const std::vector<AlertRule>& rules, const QString& id,
-                       const QString& authId);
+                       const QString& authId, const QString& url = RulePlaceholders::desktopUrl());
     // Orders the slots by rank (0 counts as 32767), as an exchange sort does.
     void SortAlerts();
 
@@ -142,15 +143,19 @@ class KIV_EXPORT AlertRun {
     static bool isRunnableType(const QString& type);
     // The criteria text with its placeholders filled in.
     static QString FillPlaceholders(const QString& criteria, const QString& id,
-                                    const QString& authId);
-    // The query that reads the rules, and the output-table statements of a run.
+                                    const QString& authId,
+                                    const QString& url = RulePlaceholders::desktopUrl());
+    // The query that reads the rules of a group (the group written as a string literal), the
+    // desktop's, and the output-table statements of a run.
+    static QString readRulesSql(const QString& group);
     static const QString kReadRulesSql;
     static const QString kDeleteOutputSql;
     static const QString kReadOutputSql;
 
   private:
-    // FillPlaceholders with the ID and user already written as string literals.
-    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser);
+    // FillPlaceholders with the ID, user and URL already written as string literals.
+    static QString FillQuoted(const QString& criteria, const QString& qId, const QString& qUser,
+                              const QString& qUrl);
     void ClearAlertDetails(int slot);
     // The same within a procedure of that name made once for many slots.
     void ClearAlertDetails(int slot, plat::Procedure& proc);

@@ -21,37 +21,36 @@ constexpr RulePlaceholder kRulePlaceholders[] = {
     {u"@id", kId},   {u"@user", kUser},  {u"@sUserName", kUser},
     {u"@URL", kUrl}, {u"@sURL", kUrl},   {u"@psURL", kUrl}};
 
-const QString& urlLiteral() {
-    static const QString qUrl = QStringLiteral("'iMIS4.LBR'");
-    return qUrl;
-}
-
 // The literal a placeholder stands for in one run.
-const QString* valueOf(RuleValue value, const QString& qId, const QString& qUser) {
-    return value == kId ? &qId : value == kUser ? &qUser : &urlLiteral();
+const QString* valueOf(RuleValue value, const QString& qId, const QString& qUser,
+                       const QString& qUrl) {
+    return value == kId ? &qId : value == kUser ? &qUser : &qUrl;
 }
 
 // The placeholders with the values of one run.
-std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId,
-                                                          const QString& qUser) {
+std::vector<LiteralFilling::Placeholder> rulePlaceholders(const QString& qId, const QString& qUser,
+                                                          const QString& qUrl) {
     std::vector<LiteralFilling::Placeholder> out;
     out.reserve(std::size(kRulePlaceholders));
     for (const RulePlaceholder& p : kRulePlaceholders)
-        out.push_back({p.name, valueOf(p.value, qId, qUser)});
+        out.push_back({p.name, valueOf(p.value, qId, qUser, qUrl)});
     return out;
 }
 
 // Only their names matter for reading a text.
 const std::vector<LiteralFilling::Placeholder>& ruleNames() {
+    static const QString none;
     static const std::vector<LiteralFilling::Placeholder> names =
-        rulePlaceholders(QString(), QString());
+        rulePlaceholders(none, none, none);
     return names;
 }
 
 std::array<const QString*, std::size(kRulePlaceholders)> ruleValues(const QString& qId,
-                                                                    const QString& qUser) {
+                                                                    const QString& qUser,
+                                                                    const QString& qUrl) {
     std::array<const QString*, std::size(kRulePlaceholders)> out{};
-    for (size_t k = 0; k < out.size(); ++k) out[k] = valueOf(kRulePlaceholders[k].value, qId, qUser);
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = valueOf(kRulePlaceholders[k].value, qId, qUser, qUrl);
     return out;
 }
 
@@ -65,8 +64,19 @@ bool sameText(const QString& a, const QString& b) {
 
 }  // namespace
 
-QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser) {
-    return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser));
+const QString& RulePlaceholders::desktopUrl() {
+    static const QString url = QStringLiteral("iMIS4.LBR");
+    return url;
+}
+
+const QString& RulePlaceholders::desktopUrlLiteral() {
+    static const QString qUrl = LiteralFilling::literal(desktopUrl());
+    return qUrl;
+}
+
+QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser,
+                               const QString& qUrl) {
+    return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser, qUrl));
 }
 
 void RulePlaceholders::Texts::startRun() {
@@ -82,7 +92,7 @@ void RulePlaceholders::Texts::startRun() {
 }
 
 QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qId,
-                                      const QString& qUser) {
+                                      const QString& qUser, const QString& qUrl) {
     const size_t at = asked_.size();
     Map::value_type* text = nullptr;
     if (at < expected_.size() && sameText(expected_[at]->first, criteria)) {
@@ -93,7 +103,11 @@ QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qI
             // Not asked yet in this run: counted below.
             it = texts_
                      .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()),
-                                             run_ - 1, {}, {}, {}})
+                                             run_ - 1,
+                                             {},
+                                             {},
+                                             {},
+                                             {}})
                      .first;
         text = &*it;
     }
@@ -103,10 +117,12 @@ QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qI
         kept.lastRun = run_;
         ++used_;
     }
-    if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser)) {
-        kept.filled = kept.form.fill(ruleValues(qId, qUser));
+    if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser) ||
+        !sameText(kept.qUrl, qUrl)) {
+        kept.filled = kept.form.fill(ruleValues(qId, qUser, qUrl));
         kept.qId = qId;
         kept.qUser = qUser;
+        kept.qUrl = qUrl;
     }
     return kept.filled;
 }

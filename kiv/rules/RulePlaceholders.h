@@ -13,10 +13,16 @@ namespace kiv {
 
 class KIV_EXPORT RulePlaceholders {
   public:
-    // A rule's criteria with its placeholders filled (see plat::LiteralFilling): the record ID
-    // and the user, already written as string literals, and the desktop's URL. Names match
-    // without regard to letter case.
-    static QString fill(QStringView criteria, const QString& qId, const QString& qUser);
+    // The URL of the desktop panel ("iMIS4.LBR"); a web front end gives the page's URL.
+    static const QString& desktopUrl();
+    // desktopUrl() as a string literal.
+    static const QString& desktopUrlLiteral();
+
+    // A rule's criteria with its placeholders filled (see plat::LiteralFilling): the record ID,
+    // the user and the URL, already written as string literals. Names match without regard to
+    // letter case.
+    static QString fill(QStringView criteria, const QString& qId, const QString& qUser,
+                        const QString& qUrl = desktopUrlLiteral());
 
     // fill() for the rules of one run after another: each criteria text is read once and kept
     // while the runs go on using it; a text that the last run did not use is dropped.
@@ -25,7 +31,8 @@ class KIV_EXPORT RulePlaceholders {
         // Starts a run: drops the texts that the run before did not use.
         void startRun();
         // As RulePlaceholders::fill.
-        QString fill(const QString& criteria, const QString& qId, const QString& qUser);
+        QString fill(const QString& criteria, const QString& qId, const QString& qUser,
+                     const QString& qUrl = desktopUrlLiteral());
         size_t kept() const { return texts_.size(); }
 
       private:
@@ -34,7 +41,7 @@ class KIV_EXPORT RulePlaceholders {
             unsigned lastRun;
             // The text filled last and the values it was filled with: a refresh of the same
             // record shares it instead of filling it again.
-            QString filled, qId, qUser;
+            QString filled, qId, qUser, qUrl;
         };
         using Map = std::unordered_map<QString, Kept>;
         Map texts_;

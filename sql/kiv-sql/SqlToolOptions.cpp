@@ -6,10 +6,10 @@ namespace {
 
 // Options that take a value; every other recognised option is a switch.
 bool takesValue(const QString& option) {
-    static const QStringList valued{
-        QStringLiteral("-S"), QStringLiteral("-d"), QStringLiteral("-U"), QStringLiteral("-Q"),
-        QStringLiteral("-i"), QStringLiteral("-o"), QStringLiteral("-s"), QStringLiteral("-h")};
-    return valued.contains(option);
+    static const QStringList valued{QStringLiteral("-Q"), QStringLiteral("-i"),
+                                    QStringLiteral("-o"), QStringLiteral("-s"),
+                                    QStringLiteral("-h")};
+    return plat::db::LoginOptions::isOption(option) || valued.contains(option);
 }
 
 bool isSwitch(const QString& option) {
@@ -28,17 +28,15 @@ QString usageError(const QString& text) {
 }  // namespace
 
 QString SqlToolOptions::helpText() {
-    return QStringLiteral(
+    const QString usage = QStringLiteral(
         "usage: kiv-sql -S DATA_SOURCE [-d DATABASE] [-U LOGIN] [options]\n"
         "               [-Q TEXT | -i FILE [-i FILE ...] | < FILE]\n"
         "       kiv-sql --create -S FILE\n"
         "\n"
         "Runs SQL batches through the database client and prints their results. Scripts are\n"
         "split into batches at lines holding only GO; \"GO N\" runs the batch before it N times.\n"
-        "\n"
-        "  -S DATA_SOURCE  embedded database file, or ODBC data source or server\n"
-        "  -d DATABASE     database (catalog) on the server\n"
-        "  -U LOGIN        login; the password is read from KIV_SQL_PASSWORD or asked for\n"
+        "\n");
+    const QString options = QStringLiteral(
         "  -Q TEXT         run TEXT (one script, which may hold GO lines) and exit\n"
         "  -i FILE         run the script FILE; repeat the option for several files\n"
         "  -o FILE         write the results to FILE instead of standard output\n"
@@ -57,6 +55,7 @@ QString SqlToolOptions::helpText() {
         "print as \\\\, \\t, \\n and \\r, and NULL prints as NULL.\n"
         "Exit status: 0 when every batch ran, 1 when a batch failed (the run stops there),\n"
         "2 for a mistake on the command line.\n");
+    return usage + plat::db::LoginOptions::helpLines() + options;
 }
 
 SqlToolOptions::Outcome SqlToolOptions::parse(const QStringList& arguments, QString& message) {
@@ -65,14 +64,8 @@ SqlToolOptions::Outcome SqlToolOptions::parse(const QStringList& arguments, QStr
         const QString& arg = arguments[i];
         QString option = arg;
         QString value;
-        bool haveValue = false;
         // A single-letter option may carry its value joined to it.
-        if (arg.size() > 2 && arg.startsWith(QLatin1Char('-')) && arg[1] != QLatin1Char('-') &&
-            takesValue(arg.left(2))) {
-            option = arg.left(2);
-            value = arg.mid(2);
-            haveValue = true;
-        }
+        const bool haveValue = plat::db::LoginOptions::splitJoined(arg, takesValue, option, value);
         if (takesValue(option)) {
             if (!haveValue) {
                 if (i + 1 >= arguments.size()) {
@@ -96,12 +89,8 @@ SqlToolOptions::Outcome SqlToolOptions::parse(const QStringList& arguments, QStr
             message = QStringLiteral("kiv-sql " NORVALE_VERSION "\n");
             return Outcome::Help;
         }
-        if (option == QLatin1String("-S")) {
-            server = value;
-        } else if (option == QLatin1String("-d")) {
-            database = value;
-        } else if (option == QLatin1String("-U")) {
-            login = value;
+        if (plat::db::LoginOptions::isOption(option)) {
+            set(option, value);
         } else if (option == QLatin1String("-Q")) {
             query = value;
             haveQuery = true;

@@ -4,15 +4,15 @@
 #include <QString>
 #include <QStringList>
 
-struct SqlToolOptions {
+#include "platform/db/LoginOptions.h"
+
+// The database options (-S, -d, -U) and the password are the ones every program shares.
+struct SqlToolOptions : plat::db::LoginOptions {
     enum class Format {
         Text,  // separated columns; tab, line breaks and backslash escaped in values
         Csv,   // RFC 4180
     };
 
-    QString server;          // -S
-    QString database;        // -d
-    QString login;           // -U
     QString query;           // -Q
     bool haveQuery = false;  // -Q given (its text may be empty)
     QStringList inputFiles;  // -i, in order

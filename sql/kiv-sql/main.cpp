@@ -1,49 +1,19 @@
 // kiv-sql: runs SQL batches through the database client and prints their results, in the manner
 // of SQL Server's command-line tool. See SqlToolOptions::helpText for the command line.
 // The password comes from KIV_SQL_PASSWORD or a prompt without echo, never from the command line.
-#include <termios.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "ResultWriter.h"
 #include "SqlTool.h"
 #include "SqlToolOptions.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/EmbeddedEngine.h"
 
 namespace {
-
-QString readPassword() {
-    if (const char* env = std::getenv("KIV_SQL_PASSWORD")) return QString::fromLocal8Bit(env);
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty) return {};
-    std::fputs("Password: ", tty);
-    std::fflush(tty);
-    termios old{};
-    const bool haveTerm = tcgetattr(fileno(tty), &old) == 0;
-    if (haveTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
-    }
-    char buffer[1024] = {};
-    const bool got = std::fgets(buffer, sizeof buffer, tty) != nullptr;
-    if (haveTerm) tcsetattr(fileno(tty), TCSAFLUSH, &old);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    std::string text = got ? buffer : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::memset(buffer, 0, sizeof buffer);
-    return QString::fromLocal8Bit(text.c_str());
-}
 
 // The scripts to run: -Q's text, each -i file, or standard input. A file that cannot be read is
 // reported and gives false.
@@ -117,15 +87,7 @@ int main(int argc, char** argv) {
     }
     QTextStream out(&output);
 
-    const QString password =
-        options.login.isEmpty() && !std::getenv("KIV_SQL_PASSWORD") ? QString() : readPassword();
-    const QString connectionString =
-        QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
-        plat::db::ConnectionString::quoteValue(options.server) +
-        QStringLiteral(";Initial Catalog=") +
-        plat::db::ConnectionString::quoteValue(options.database) + QStringLiteral(";User ID=") +
-        plat::db::ConnectionString::quoteValue(options.login) + QStringLiteral(";Password=") +
-        plat::db::ConnectionString::quoteValue(password);
+    const QString connectionString = options.connectionString(options.password());
     auto connection = plat::db::ConnectionFactory::create();
     connection->setConnectionTimeout(30);
     connection->setCommandTimeout(0);

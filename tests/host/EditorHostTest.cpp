@@ -128,6 +128,82 @@ TEST_F(EditorHost, ScriptStopsOnFormLinesThatCannotApply) {
     }
 }
 
+const char* const kNeverEnds =
+    "with recursive c(x) as (select 1 union all select x + 1 from c) "
+    "select count(*) as KEYWORD, 'never' as DESCRIPTION from c";
+
+// The test bench under the watch, in script mode: a rule that never ends, typed into the
+// editor and not saved, is cancelled by Escape, by Stop and by the time limit, each time with
+// the editor's text kept; the bench then runs again.
+TEST_F(EditorHost, BenchRunOfARuleThatNeverEndsIsCancelledAndTheEditorKeepsItsText) {
+    struct Way {
+        const char* name;
+        const char* busyLine;
+    };
+    for (const Way& way : {Way{"Escape", "busy key frmRuleTest Escape"},
+                           Way{"Stop", "busy click frmRuleTest/cmdStop"},
+                           Way{"time limit", ""}}) {
+        SCOPED_TRACE(way.name);
+        if (!*way.busyLine) db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
+        const QJsonArray events = runScript(
+            QStringLiteral("init\n"
+                           "type txtName Unsaved\n"
+                           "type txtCriteria \"%1\"\n"
+                           "click cmdTest\n"
+                           "%2\n"
+                           "click frmRuleTest/cmdRun\n"
+                           "dump\n")
+                .arg(kNeverEnds, way.busyLine));
+        const auto d = dumps(events);
+        ASSERT_EQ(d.size(), 1u) << QJsonDocument(events).toJson().constData();
+        EXPECT_TRUE(element(d[0], "frmRuleTest/txtMessages")
+                        .value("text")
+                        .toString()
+                        .contains("cancelled"))
+            << QJsonDocument(element(d[0], "frmRuleTest/txtMessages")).toJson().constData();
+        EXPECT_EQ(element(d[0], "txtName").value("text"), "Unsaved");
+        EXPECT_EQ(element(d[0], "txtCriteria").value("text"), kNeverEnds);
+        EXPECT_EQ(element(d[0], "lblSeqn").value("text"), "") << "nothing was saved";
+        EXPECT_EQ(element(d[0], "frmRuleTest/cmdStop").value("enabled"), false);
+        EXPECT_EQ(element(d[0], "frmRuleTest/cmdRun").value("enabled"), true);
+    }
+}
+
+TEST_F(EditorHost, BenchTestAllRulesGoesOnPastACancelledRuleAndNamesItsColumns) {
+    db.exec(QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, "
+                           "ALERT_TYPE, ALERT_ID, RuleGroup) values ('%1', 1, 'never ends', "
+                           "'SQL', 'Runaway', '')")
+                .arg(QString(kNeverEnds).replace("'", "''")));
+    db.exec(
+        "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, "
+        "ALERT_ID, RuleGroup) values ('select ''Q'' as KEYWORD, ''d'' as DESCRIPTION', 1, "
+        "'quick', 'SQL', 'Quick', '')");
+    const QJsonArray events = runScript(
+        "init\n"
+        "click cmdTest\n"
+        "busy key frmRuleTest Escape\n"
+        "click frmRuleTest/cmdRunAll\n"
+        "dump\n");
+    const auto d = dumps(events);
+    ASSERT_EQ(d.size(), 1u) << QJsonDocument(events).toJson().constData();
+    const QJsonObject grid = element(d[0], "frmRuleTest/grdRows");
+    EXPECT_EQ(grid.value("columns"),
+              (QJsonArray{"SEQN", "Description", "Time", "Rows", "Errors"}));
+    const QJsonArray rows = grid.value("cells").toArray();
+    ASSERT_EQ(rows.size(), 3) << QJsonDocument(grid).toJson().constData();
+    EXPECT_EQ(rows[0].toArray()[1], "never ends") << "the slowest first";
+    EXPECT_TRUE(rows[0].toArray()[4].toString().contains("cancelled"));
+    bool quickRan = false;
+    for (const QJsonValue& row : rows)
+        if (row.toArray()[1] == "quick")
+            quickRan = row.toArray()[3] == "1" && row.toArray()[4] == "";
+    EXPECT_TRUE(quickRan) << QJsonDocument(grid).toJson().constData();
+    EXPECT_TRUE(element(d[0], "frmRuleTest/txtMessages").value("text").toString().contains(
+        "cancelled"));
+    // The editor's own list, whose header is its first row, names no columns of its own.
+    EXPECT_FALSE(element(d[0], "grdKIVResults").contains("columns"));
+}
+
 // The editor opened from the host window's menu saves a rule that the docked panel shows after
 // Refresh: both run on the host's one set of session values.
 TEST_F(EditorHost, WindowOpensTheEditorBesideThePanelOnTheSameSession) {

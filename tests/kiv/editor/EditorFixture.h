@@ -18,6 +18,7 @@
 #include "kiv/editor/EditorForm.h"
 #include "kiv/editor/GridModel.h"
 #include "kiv/editor/GridView.h"
+#include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
 #include "kiv/editor/ctlEditKIV.h"
 #include "platform/HostEventSink.h"

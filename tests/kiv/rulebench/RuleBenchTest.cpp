@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <memory>
 
 #include "kiv/data/modSubroutines.h"
@@ -26,6 +27,17 @@ const QString kWrite =
     "insert into dbo.tkiv_AlertOutput (OWNER_SPID, EVENT_TYPE, KEY_VALUE, RANK, KEYWORD, "
     "DESCRIPTION, AUTO_POPUP, PLAY_SOUND, AUTO_CLIPBOARD, AUTO_ACTION, ACTION_TEXT) values "
     "(@@spid, 'ID', {id}, %1, '%2', 'written', 1, 1, 1, 1, 'notepad.exe');\n";
+const QString kRunaway =
+    "with recursive c(x) as (select 1 union all select x + 1 from c) "
+    "select count(*) as KEYWORD, 'never' as DESCRIPTION from c";
+
+// A duration as the bench shows it, in milliseconds.
+double shownMs(const QString& text) {
+    if (text.endsWith(" ms")) return text.chopped(3).toDouble();
+    if (text.endsWith(QStringLiteral(" \u00b5s"))) return text.chopped(3).toDouble() / 1000.0;
+    ADD_FAILURE() << "not a duration: " << text.toStdString();
+    return -1;
+}
 
 class RuleBenchTest : public ::testing::Test {
   protected:
@@ -40,7 +52,8 @@ class RuleBenchTest : public ::testing::Test {
     kiv::frmRuleTest& window() {
         if (!bench)
             bench = std::make_unique<kiv::frmRuleTest>(
-                &owner, [this] { return draft; }, [this] { return connection.get(); });
+                &owner, [this] { return draft; }, [this] { return connection.get(); },
+                [this] { return timeLimit; });
         return *bench;
     }
     void run(const QString& id = QStringLiteral("100")) {
@@ -68,6 +81,7 @@ class RuleBenchTest : public ::testing::Test {
     test::EmbeddedDatabase db;
     std::unique_ptr<plat::db::Connection> connection;
     RuleDraft draft{42, {}, "SQL", true, {}};
+    int timeLimit = 0;
     QWidget owner;
     std::unique_ptr<kiv::frmRuleTest> bench;
 };
@@ -160,14 +174,106 @@ TEST_F(RuleBenchTest, TestAllRulesListsThePanelsRulesSlowestFirst) {
     ASSERT_EQ(grid->rowCount(), 3) << "the disabled and the Email rule are not the panel's";
     EXPECT_TRUE(cell(0, "Description").startsWith("with recursive")) << "the slow one first";
     EXPECT_EQ(cell(0, "Rows"), "1");
-    EXPECT_GE(cell(0, "Time (ms)").toDouble(), cell(1, "Time (ms)").toDouble());
-    EXPECT_GE(cell(1, "Time (ms)").toDouble(), cell(2, "Time (ms)").toDouble());
+    EXPECT_GE(shownMs(cell(0, "Time")), shownMs(cell(1, "Time")));
+    EXPECT_GE(shownMs(cell(1, "Time")), shownMs(cell(2, "Time")));
     bool brokenListed = false;
     for (int r = 0; r < 3; ++r)
         if (cell(r, "Description") == "select broken")
             brokenListed = cell(r, "Errors").startsWith("The SQL failed: ");
     EXPECT_TRUE(brokenListed);
     EXPECT_TRUE(desk.events().empty());
+}
+
+TEST(RuleBenchTexts, DurationsAndRuleNames) {
+    EXPECT_EQ(kiv::RuleBench::durationText(12.345), "12.35 ms");
+    EXPECT_EQ(kiv::RuleBench::durationText(1.0), "1.00 ms");
+    EXPECT_EQ(kiv::RuleBench::durationText(0.4123), QStringLiteral("412 \u00b5s"));
+    EXPECT_EQ(kiv::RuleBench::durationText(0.9996), "1.00 ms") << "no \"1000 \u00b5s\"";
+    EXPECT_EQ(kiv::RuleBench::ruleName(12), "rule 12");
+    EXPECT_EQ(kiv::RuleBench::ruleName(0), "the rule in the form");
+}
+
+TEST_F(RuleBenchTest, AnUnsavedRuleIsTheRuleInTheForm) {
+    draft.lSeqn = 0;
+    draft.sCriteria = "select 'K' as KEYWORD, 'd' as DESCRIPTION";
+    run();
+    ASSERT_EQ(bench->rowGrid()->rowCount(), 1);
+    EXPECT_EQ(cell(0, "Source"), "returned by the rule in the form");
+}
+
+// A rule that never ends is cancelled by Escape, by the Stop button or by the time limit, under
+// the busy cursor, with the window's other work going on meanwhile; the bench says so, what the
+// rule wrote is rolled back, and the window can run again.
+TEST_F(RuleBenchTest, ARuleThatNeverEndsIsCancelledByEscapeStopOrTheTimeLimit) {
+    enum class Way { Escape, Stop, TimeLimit, EscapeInAWrite };
+    for (const Way way : {Way::Escape, Way::Stop, Way::TimeLimit, Way::EscapeInAWrite}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        bench.reset();
+        desk.clear();
+        timeLimit = way == Way::TimeLimit ? 1 : 0;
+        // Writes first, then runs on: in a select, or (SQLite then rolls the transaction back
+        // itself) in an insert.
+        draft.sCriteria =
+            "insert into dbo.Scratch values (1);\n" + kWrite.arg(1).arg("Written") +
+            (way == Way::EscapeInAWrite
+                 ? "insert into dbo.Scratch select x from (with recursive c(x) as (select 1 "
+                   "union all select x + 1 from c) select x from c)"
+                 : kRunaway);
+        int busyTicks = 0;
+        bool sent = false;
+        desk.setProcessEventsHook([&] {
+            if (!bench || desk.busyCursorDepth() == 0) return;
+            ++busyTicks;
+            EXPECT_TRUE(bench->running());
+            EXPECT_TRUE(bench->stopButton()->isEnabled());
+            EXPECT_FALSE(bench->findChild<QPushButton*>("cmdRun")->isEnabled());
+            if (sent || way == Way::TimeLimit) return;
+            sent = true;
+            if (way == Way::Stop)
+                QTest::mouseClick(bench->stopButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(bench->recordBox(), Qt::Key_Escape);
+        });
+        run();
+        desk.setProcessEventsHook({});
+        EXPECT_GE(busyTicks, 1) << "events ran under the busy cursor";
+        EXPECT_EQ(desk.busyCursorDepth(), 0);
+        EXPECT_TRUE(messages().contains("cancelled")) << messages().toStdString();
+        EXPECT_FALSE(messages().contains("ended the test's transaction")) << messages().toStdString();
+        EXPECT_EQ(db.scalar("select count(*) from Scratch"), "0");
+        EXPECT_EQ(db.scalar("select count(*) from tkiv_AlertOutput"), "0");
+        EXPECT_TRUE(desk.events().empty()) << "no box";
+        EXPECT_FALSE(bench->running());
+        EXPECT_FALSE(bench->stopButton()->isEnabled());
+
+        // The same window runs the next rule as usual.
+        draft.sCriteria = "select 'Again' as KEYWORD, 'd' as DESCRIPTION";
+        bench->findChild<QPushButton*>("cmdRun")->click();
+        ASSERT_EQ(bench->previews().size(), 1u);
+        EXPECT_EQ(bench->previews()[0]->Keyword(), "Again");
+        EXPECT_EQ(messages(), "");
+    }
+}
+
+TEST_F(RuleBenchTest, TestAllRulesGoesOnPastACancelledRule) {
+    addRule(kRunaway);
+    addRule("select 'Quick' as KEYWORD, 'd' as DESCRIPTION");
+    bool sent = false;
+    desk.setProcessEventsHook([&] {
+        if (sent || !bench || desk.busyCursorDepth() == 0) return;
+        sent = true;
+        QTest::keyClick(bench->rowGrid(), Qt::Key_Escape);
+    });
+    window().open("100", "JSMITH");
+    window().findChild<QPushButton*>("cmdRunAll")->click();
+    desk.setProcessEventsHook({});
+    ASSERT_EQ(bench->rowGrid()->rowCount(), 2);
+    EXPECT_TRUE(cell(0, "Description").startsWith("with recursive")) << "the slow one first";
+    EXPECT_TRUE(cell(0, "Errors").contains("cancelled"));
+    EXPECT_EQ(cell(1, "Description"), "select 'Quick' as KE");
+    EXPECT_EQ(cell(1, "Rows"), "1");
+    EXPECT_EQ(cell(1, "Errors"), "");
+    EXPECT_TRUE(messages().startsWith("rule 1: The rule was cancelled")) << messages().toStdString();
 }
 
 }  // namespace

@@ -250,6 +250,30 @@ TEST_F(AlertRunTest, ReadsEnabledRulesSkippingRowsWithoutSeqn) {
     EXPECT_TRUE(closed.ReadAlertRules().empty()) << "a failed query yields no rules";
 }
 
+// A web front end reads the rules of its own group and fills @url with its page's address;
+// both reach the SQL as string literals.
+TEST_F(AlertRunTest, AGroupsRulesAndThePageUrl) {
+    EXPECT_EQ(AlertRun::readRulesSql("W'B"),
+              "select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
+              "where ENABLED = 1 and RuleGroup = 'W''B'");
+    EXPECT_TRUE(AlertRun::kReadRulesSql.endsWith("RuleGroup = ''"));
+    db.results[AlertRun::readRulesSql("W'B")] =
+        rows({"SEQN", "CRITERIA", "DESCRIPTION", "ALERT_TYPE"}, {{5, "select @url", "web", "SQL"}});
+    const std::vector<AlertRule> rules = run.ReadAlertRules("W'B");
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].lSeqn, 5);
+
+    db.results["select 'https://x.example/?a=''b''' as KEYWORD, 'd' as DESCRIPTION"] =
+        rows({"KEYWORD", "DESCRIPTION"}, {{"Page", "d"}});
+    db.results["select 'iMIS4.LBR' as KEYWORD, 'd' as DESCRIPTION"] =
+        rows({"KEYWORD", "DESCRIPTION"}, {{"Desktop", "d"}});
+    const AlertRule byUrl = rule(1, "select @url as KEYWORD, 'd' as DESCRIPTION");
+    run.RunAlertRules({byUrl}, "1", "U", "https://x.example/?a='b'");
+    EXPECT_EQ(keywords(), QStringList{"Page"});
+    run.RunAlertRules({byUrl}, "1", "U");
+    EXPECT_EQ(keywords(), QStringList{"Desktop"}) << "a kept text filled again for another URL";
+}
+
 TEST(AlertRunSort, ExchangeSortByRankOverEverySlot) {
     FakeRules db;
     RecordingReports reports;

@@ -6,8 +6,8 @@
 
 namespace kiv {
 
-BusyInputFilter::BusyInputFilter(QWidget* refresh, std::function<void()> cancel)
-    : refresh_(refresh), cancel_(std::move(cancel)) {
+BusyInputFilter::BusyInputFilter(QWidget* stop, std::function<void()> cancel)
+    : stop_(stop), cancel_(std::move(cancel)) {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
@@ -35,7 +35,7 @@ bool BusyInputFilter::eventFilter(QObject* watched, QEvent* event) {
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && cancel_) cancel_();
             return true;
         case QEvent::MouseButtonPress:
-            if (watched == refresh_ && cancel_) cancel_();
+            if (stop_ && watched == stop_ && cancel_) cancel_();
             return true;
         case QEvent::KeyRelease:
         case QEvent::Shortcut:
