@@ -53,8 +53,8 @@ after(async () => {
 });
 
 // A new browser context of its own with the clipboard allowed, and the panel of a ticket.
-async function openPanel(ticket, viewport = { width: 240, height: 420 }) {
-  const context = await browser.newContext({ viewport });
+async function openPanel(ticket, deviceScaleFactor = 1) {
+  const context = await browser.newContext({ viewport: { width: 240, height: 420 }, deviceScaleFactor });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
   const page = await context.newPage();
   const problems = [];
@@ -80,7 +80,8 @@ test('the page arithmetic is the desktop panel\'s', async () => {
 });
 
 test('staff on the sample: five alerts, paging, zoom view, copy, Launch link, SQL action', async () => {
-  const { context, page, problems } = await openPanel(await fx.ticket(server, staffToken, '', '1001', 'MANAGER'));
+  // A high-density screen: the icons come from their 64-pixel pictures.
+  const { context, page, problems } = await openPanel(await fx.ticket(server, staffToken, '', '1001', 'MANAGER'), 2);
 
   // The special-handling note asks to pop up by itself.
   const zoom = page.locator('#zoom');
@@ -95,8 +96,8 @@ test('staff on the sample: five alerts, paging, zoom view, copy, Launch link, SQ
   assert.deepEqual(first.slice(0, 2), ['Special handling', 'Unpaid invoice 50101']);
   assert.match(await page.textContent('#overview'), /^Alice Marsh \(Fellow\)/);
   const icon = page.locator('#alerts .alert .icon').first();
-  assert.match(await icon.getAttribute('srcset'), / 2x$/, 'the 64-pixel picture for dense screens');
-  assert.ok(await icon.evaluate((img) => img.complete && img.naturalWidth === 32), 'the icon loads');
+  await icon.evaluate((img) => img.decode());
+  assert.match(await icon.evaluate((img) => img.currentSrc), /@2x\.png$/, 'the 64-pixel picture');
   if (screenshot) await page.screenshot({ path: screenshot });
 
   // Paging: one alert at a time, by mouse and by keyboard; the up arrow is off on page one.

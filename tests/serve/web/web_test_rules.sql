@@ -12,7 +12,7 @@ values ('select ''<script>window.kivInjected = 1</script>'' as KEYWORD,
   1 as RANK, 7 as ICON,
   ''<script>window.kivInjected = 5</script>'' as CLIPBOARD_TEXT,
   ''"><svg onload="window.kivInjected = 6">'' as CLIPBOARD_DESCRIPTION,
-  ''https://portal.example/search?q="><script>window.kivInjected=7</script>'' as ACTION_TEXT,
+  ''https://portal.example/search?q=%22%3E%3Cscript%3Ewindow.kivInjected=7%3C/script%3E'' as ACTION_TEXT,
   ''<img src=x onerror="window.kivInjected = 8">'' as ACTION_DESCRIPTION, ''Launch'' as ACTION_TYPE',
   1, 'Markup in every text', 'SQL', 'XSS', 'XSS');
 
@@ -25,7 +25,7 @@ values ('select ''javascript: link'' as KEYWORD, ''A Launch of a script address'
 insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
 values ('select ''Log the action'' as KEYWORD, ''Logs who ran the action, for which key.'' as DESCRIPTION,
   1 as RANK, 136 as ICON, ''K''''1'' as KEY_VALUE,
-  ''insert into dbo.web_action_log (USER_NAME, KEY_VALUE) values (''''{user}'''', ''''{'' || ''ID}'''')'' as ACTION_TEXT,
+  ''insert into dbo.web_action_log (USER_NAME, KEY_VALUE) values ('' || quote({user}) || '', ''''{'' || ''ID}'''')'' as ACTION_TEXT,
   ''Log it'' as ACTION_DESCRIPTION, ''SQL'' as ACTION_TYPE',
   1, 'An SQL action with the key filled in', 'SQL', 'LOGACTION', 'ACTIONS');
 
