@@ -5,7 +5,8 @@ set(CPACK_PACKAGE_VENDOR "Norvale")
 set(CPACK_PACKAGE_CONTACT "Norvale maintainers <maintainers@norvale.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Alert panel for association staff, with its host and SQL tool")
 set(CPACK_PACKAGE_DESCRIPTION "The KIV alert panel and KIVDetail alert item as Qt control \
-libraries, the kiv-host application that hosts them, and the kiv-sql command-line client.")
+libraries, the kiv-host application that hosts them, the kiv-sql command-line client and the \
+kiv-serve HTTP service that serves the alerts of the web rule groups.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KIV_PRODUCT_URL})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

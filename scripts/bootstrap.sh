@@ -7,13 +7,14 @@
 # Safe to run repeatedly: packages already present are skipped.
 set -euo pipefail
 
-# Building and running: compiler and build tools, Qt (with the display plug-ins), SQLite, the
-# ODBC driver manager and FreeTDS's driver for SQL Server, fonts for the offscreen picture,
-# a virtual display for KIV_HOST_XVFB=1, and xdg-open for the shell opens.
+# Building and running: compiler and build tools, Qt (with the display plug-ins), SQLite, Boost
+# (Boost.Beast, the HTTP library of kiv-serve, header-only), the ODBC driver manager and
+# FreeTDS's driver for SQL Server, fonts for the offscreen picture, a virtual display for
+# KIV_HOST_XVFB=1, and xdg-open for the shell opens.
 main_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libsqlite3-dev
+  libsqlite3-dev libboost-dev
   unixodbc unixodbc-dev odbcinst tdsodbc
   xvfb xauth fonts-dejavu-core fonts-liberation
   locales xdg-utils

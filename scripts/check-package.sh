@@ -31,7 +31,7 @@ done
 
 # Run paths relative to the files, nothing of the build tree.
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
-for program in kiv-host kiv-sql; do
+for program in kiv-host kiv-sql kiv-serve; do
   [ "$(runpath "$root/usr/bin/$program")" = '$ORIGIN/../lib/norvale' ] ||
     fail "$program has run path '$(runpath "$root/usr/bin/$program")'"
 done
@@ -55,8 +55,9 @@ fi
 unset LD_LIBRARY_PATH
 [ "$("$root/usr/bin/kiv-host" --version)" = "kiv-host $version" ] || fail "kiv-host --version"
 [ "$("$root/usr/bin/kiv-sql" --version)" = "kiv-sql $version" ] || fail "kiv-sql --version"
+[ "$("$root/usr/bin/kiv-serve" --version)" = "kiv-serve $version" ] || fail "kiv-serve --version"
 
-KIV_SQL="$root/usr/bin/kiv-sql" KIV_SQL_DIR="$root/usr/share/norvale/sql" \
+KIV_SQL="$root/usr/bin/kiv-sql" KIV_SERVE="$root/usr/bin/kiv-serve" KIV_SQL_DIR="$root/usr/share/norvale/sql" \
   KIV_SAMPLE_DIR="$root/sample" bash scripts/prepare-sample.sh >/dev/null
 args=(--control KIV.ctlKIV)
 . scripts/host-args.sh

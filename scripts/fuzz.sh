@@ -5,13 +5,14 @@
 # failed check or a hang stops the script with the fuzzer's report; the input that did it is
 # kept in build-fuzz/artifacts/ (run the target on that file to see it again).
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]     targets: tsql connection_string placeholder host_script
+#                                              http_request ticket
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tsql connection_string placeholder host_script)
+[ ${#targets[@]} -gt 0 ] || targets=(tsql connection_string placeholder host_script http_request ticket)
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Prepares the sample association database build/sample/norvale.db and the host values that
-# open it (build/sample/host.args, with the sample members for the record chooser). Expects a
-# built tree (scripts/run.sh builds it first).
-# An installed copy is used with KIV_SQL=/usr/bin/kiv-sql KIV_SQL_DIR=/usr/share/norvale/sql
-# KIV_SAMPLE_DIR=FOLDER.
+# Prepares the sample association database build/sample/norvale.db, the host values that open
+# it (build/sample/host.args, with the sample members for the record chooser) and the API client
+# "portal" of kiv-serve, allowed the rule group WEB, whose token goes to build/sample/portal.token
+# (readable by its owner only). Expects a built tree (scripts/run.sh builds it first).
+# An installed copy is used with KIV_SQL=/usr/bin/kiv-sql KIV_SERVE=/usr/bin/kiv-serve
+# KIV_SQL_DIR=/usr/share/norvale/sql KIV_SAMPLE_DIR=FOLDER.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out="${KIV_SAMPLE_DIR:-build/sample}"
 sqltool="${KIV_SQL:-build/bin/kiv-sql}"
+serve="${KIV_SERVE:-build/bin/kiv-serve}"
 sqldir="${KIV_SQL_DIR:-sql}"
 
 mkdir -p "$out"
@@ -19,6 +21,9 @@ for script in embedded/host_tables.sql embedded/KIV_install.sql embedded/KIV_fix
     sample/sample_association.sql; do
   "$sqltool" -S "$db" -i "$sqldir/$script" --quiet >/dev/null
 done
+
+# The token is printed once; only its hash is in the database.
+(umask 077 && "$serve" -S "$db" --add-client portal --groups WEB > "$out/portal.token")
 
 cat > "$out/host.args" <<ARGS
 --value lvSession.SQLHostName=$db
@@ -33,3 +38,4 @@ cat > "$out/host.args" <<ARGS
 --record 1003
 ARGS
 echo "Sample database: $db"
+echo "Token of the API client \"portal\": $out/portal.token"

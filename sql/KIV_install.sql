@@ -76,6 +76,25 @@ if not exists (select 1 from sys.indexes
     create clustered index IX_tkiv_AlertOutput_OWNER_SPID on dbo.tkiv_AlertOutput (OWNER_SPID)
 go
 
+-- The API clients of kiv-serve, the HTTP service of the web rule groups: a name, the SHA-256
+-- hash of the client's token in hexadecimal (the token itself is never stored), the rule groups
+-- it may ask for, separated by commas, and whether it is enabled. kiv-serve --add-client makes
+-- a row and prints its token once.
+if object_id(N'dbo.tkiv_ApiClients', N'U') is null
+begin
+    create table dbo.tkiv_ApiClients (
+        CLIENT_NAME nvarchar(50) not null
+            constraint PK_tkiv_ApiClients primary key,
+        TOKEN_HASH char(64) not null
+            constraint UQ_tkiv_ApiClients_TOKEN_HASH unique,
+        RULE_GROUPS nvarchar(400) not null
+            constraint DF_tkiv_ApiClients_RULE_GROUPS default (N''),
+        ENABLED bit not null
+            constraint DF_tkiv_ApiClients_ENABLED default (1)
+    )
+end
+go
+
 -- Stores one of the system's own host parameters (names beginning with "PEVO.KIV."), creating
 -- its row when missing. Every user may execute it, and through the procedure it writes a table
 -- those users cannot write themselves, so it refuses any other name. The update and the insert
@@ -124,6 +143,13 @@ if database_principal_id(N'KIV_Editors') is null
     create role KIV_Editors
 go
 
+-- kiv-serve's login reads the API clients besides what every user may: add it to the role
+-- KIV_Service. Clients are made and disabled by a member of db_owner (kiv-serve --add-client
+-- run with such a login).
+if database_principal_id(N'KIV_Service') is null
+    create role KIV_Service
+go
+
 -- One permission per statement.
 grant select on dbo.tkiv_AlertDefinitions to public
 grant update (ENABLED) on dbo.tkiv_AlertDefinitions to public
@@ -136,4 +162,5 @@ grant insert on dbo.tkiv_AlertOutput to public
 grant update on dbo.tkiv_AlertOutput to public
 grant delete on dbo.tkiv_AlertOutput to public
 grant execute on dbo.pkiv_WriteSystemParams to public
+grant select on dbo.tkiv_ApiClients to KIV_Service
 go

@@ -3,8 +3,8 @@
 -- Arguments, by position: the current record's ID and the user's authorisation ID. The first
 -- column of the first row returned, trimmed, is the text; no row gives an empty text.
 -- Replace the body with what your site wants to show. The script can run again at any time.
-create procedure dbo.pkiv_calculate_fixed_text @ID varchar(20), @AuthID varchar(60) as
-select 'ID ' || @ID || ': ' || count(*) || ' active alert rules' as FIXED_TEXT
-from tkiv_AlertDefinitions
+create or alter procedure dbo.pkiv_calculate_fixed_text @ID varchar(20), @AuthID varchar(60) as
+select 'ID ' + @ID + ': ' + cast(count(*) as varchar(10)) + ' active alert rules' as FIXED_TEXT
+from dbo.tkiv_AlertDefinitions
 where ENABLED = 1 and RuleGroup = '';
 go

@@ -49,11 +49,28 @@ if (syntaxErrors('self-check', 'create procedur dbo.p as select 1').length === 0
   process.exit(1);
 }
 
+// The alert rules a script stores: string literals holding a select or an insert, with the
+// panel's {placeholders} filled in as a record ID would be. A rule must be T-SQL too.
+function ruleTexts(text) {
+  const rules = [];
+  const literal = /N?'((?:[^']|'')*)'/g;
+  let m;
+  while ((m = literal.exec(text)) !== null) {
+    const value = m[1].replace(/''/g, "'");
+    if (!/^\s*(select|insert)\s/i.test(value) || !/\sfrom\s/i.test(value)) continue;
+    const line = text.slice(0, m.index).split('\n').length;
+    rules.push({ line, sql: value.replace(/\{\w+\}/g, "'1001'") });
+  }
+  return rules;
+}
+
 let failed = false;
 for (const file of process.argv.slice(2)) {
   const errors = [];
   const text = grammarText(file, fs.readFileSync(file, 'utf8'), errors);
   errors.push(...syntaxErrors(file, text));
+  for (const rule of ruleTexts(text))
+    errors.push(...syntaxErrors(`${file}:${rule.line}: rule`, rule.sql));
   for (const e of errors) console.log(e);
   console.log(`${file}: ${errors.length === 0 ? 'parses' : errors.length + ' error(s)'}`);
   if (errors.length) failed = true;

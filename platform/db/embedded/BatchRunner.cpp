@@ -5,6 +5,7 @@
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
+#include "Variables.h"
 
 namespace plat::db::embedded {
 namespace {
@@ -110,18 +111,20 @@ void BatchRunner::failSqlite() {
 void BatchRunner::run(const QString& text) {
     const std::shared_ptr<CompiledBatch> batch = session_.statements.getBatch(text);
     const CountWhenDone count(session_.statements, *batch);
-    runUnits(*batch, batch->units, Scope{});
+    Scope variables;
+    declared_.assign(1, {});
+    runUnits(*batch, batch->units, variables);
 }
 
 RowSet BatchRunner::takeResult() {
     return result_ ? std::move(*result_) : RowSet();
 }
 
-void BatchRunner::runUnits(CompiledBatch& batch, std::vector<Unit>& units, const Scope& scope) {
+void BatchRunner::runUnits(CompiledBatch& batch, std::vector<Unit>& units, Scope& scope) {
     for (Unit& unit : units) runUnit(batch, unit, scope);
 }
 
-void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope) {
+void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
     switch (unit.kind) {
         case Unit::Kind::Sql:
             runSql(&batch, unit.sql, scope);
@@ -173,6 +176,9 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope) 
         case Unit::Kind::Ignored:
             session_.values.rowcount = 0;  // as SET does on a server
             return;
+        case Unit::Kind::Assign:
+            assign(batch, unit, scope);
+            return;
         case Unit::Kind::Error:
             throw unit.error;
     }
@@ -192,33 +198,84 @@ void BatchRunner::print(const Unit& unit, const Scope& scope) {
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
 
+sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
+                                         StatementHandle& fresh) {
+    if (!text.kept.empty()) return text.kept.front().st.get();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(session_.db.get(), text.sql.data(),
+                                      static_cast<int>(text.sql.size()),
+                                      batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+    fresh.reset(raw);
+    if (rc != SQLITE_OK) failSqlite();
+    if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
+    if (batch.kept) {
+        text.kept.emplace_back(std::move(fresh), static_cast<size_t>(tail - text.sql.data()));
+        batch.grew = true;
+    }
+    return raw;
+}
+
 bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope) {
     StatementHandle fresh;
-    sqlite3_stmt* st = nullptr;
-    if (!condition.kept.empty()) {
-        st = condition.kept.front().st.get();
-    } else {
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v3(session_.db.get(), condition.sql.data(),
-                                          static_cast<int>(condition.sql.size()),
-                                          batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
-        fresh.reset(raw);
-        if (rc != SQLITE_OK) failSqlite();
-        if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
-        st = raw;
-        if (batch.kept) {
-            condition.kept.emplace_back(std::move(fresh),
-                                        static_cast<size_t>(tail - condition.sql.data()));
-            batch.grew = true;
-        }
-    }
+    sqlite3_stmt* st = prepareSingle(batch, condition, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
     bind(st, scope);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
     return rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL &&
            sqlite3_column_double(st, 0) != 0.0;
+}
+
+void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
+    std::vector<std::pair<std::string, std::string>>& declared = declared_.back();
+    if (unit.declares) {
+        for (const auto& [name, type] : unit.variables) {
+            for (const auto& d : declared)
+                if (d.first == name)
+                    fail(134, QStringLiteral("The variable name '@%1' has already been declared. "
+                                             "Variable names must be unique within a query batch "
+                                             "or stored procedure.")
+                                  .arg(QString::fromStdString(name)));
+            declared.emplace_back(name, type);
+            scope.emplace_back(name, Literal{});
+        }
+    }
+    // Where each value goes: the variable's place in the scope and its declared type.
+    std::vector<std::pair<Literal*, const std::string*>> targets;
+    static const std::string kUntyped;
+    for (const auto& v : unit.variables) {
+        Literal* place = nullptr;
+        for (auto& [n, value] : scope)
+            if (n == v.first) place = &value;
+        if (!place)
+            fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
+                          .arg(QString::fromStdString(v.first)));
+        const std::string* type = &kUntyped;
+        for (const auto& d : declared)
+            if (d.first == v.first) type = &d.second;
+        targets.emplace_back(place, type);
+    }
+    StatementHandle fresh;
+    sqlite3_stmt* st = prepareSingle(batch, unit.sql, fresh);
+    const ResetWhenDone reset(fresh ? nullptr : st);
+    bind(st, scope);
+    long long rows = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        const int columns = std::min(sqlite3_column_count(st), static_cast<int>(targets.size()));
+        for (int c = 0; c < columns; ++c) {
+            try {
+                *targets[static_cast<size_t>(c)].first = assignedValue(
+                    readValue(sqlite3_column_value(st, c)), *targets[static_cast<size_t>(c)].second);
+            } catch (const TsqlError& e) {
+                fail(245, e.text);
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) failSqlite();
+    session_.values.rowcount = unit.declares ? 0 : rows;
 }
 
 void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
@@ -466,6 +523,11 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
         ~Leave() { --n; }
     } leave{nesting_};
     const CountWhenDone count(session_.statements, *body);
+    declared_.emplace_back();
+    struct Forget {
+        std::vector<std::vector<std::pair<std::string, std::string>>>& frames;
+        ~Forget() { frames.pop_back(); }
+    } forget{declared_};
     runUnits(*body, body->units, scope);
 }
 

@@ -32,8 +32,8 @@ class BatchRunner {
   private:
     [[noreturn]] void failSqlite();
 
-    void runUnits(CompiledBatch& batch, std::vector<Unit>& units, const Scope& scope);
-    void runUnit(CompiledBatch& batch, Unit& unit, const Scope& scope);
+    void runUnits(CompiledBatch& batch, std::vector<Unit>& units, Scope& scope);
+    void runUnit(CompiledBatch& batch, Unit& unit, Scope& scope);
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
     void runSql(CompiledBatch* owner, SqlText& text, const Scope& scope);
@@ -42,6 +42,11 @@ class BatchRunner {
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                       CompiledBatch* owner);
     bool evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope);
+    // The statement of a unit that runs one statement itself (a condition, an assignment):
+    // the kept one, or one prepared now into `fresh` (kept when the batch is).
+    sqlite3_stmt* prepareSingle(CompiledBatch& batch, SqlText& text, StatementHandle& fresh);
+    // Declares and assigns the variables of an Assign unit (Variables.h).
+    void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
     void print(const Unit& unit, const Scope& scope);
     QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
@@ -56,6 +61,8 @@ class BatchRunner {
     std::optional<RowSet> result_;
     std::vector<StatementResult>* all_ = nullptr;
     int nesting_ = 0;
+    // The variables each running batch or procedure body declared (by name, with their types).
+    std::vector<std::vector<std::pair<std::string, std::string>>> declared_;
 };
 
 }  // namespace plat::db::embedded

@@ -81,6 +81,10 @@ bool impliedStart(const Source& s, size_t i, size_t k, size_t e, bool insertComp
         (sessionOption(s, k, e) && !prevIs(K::Update) && !prevIs(K::Do)))
         return true;
     if (kw(s, k, e, K::Rollback)) return !prevIs(K::Or) && !prevIs(K::Conflict);
+    // Variables: `declare @v ...` and `set @v = ...` (not a column set by an update).
+    if (kw(s, k, e, K::Declare)) return true;
+    if (kw(s, k, e, K::Set) && k + 1 < e && s.toks[k + 1].kind == Kind::Parameter)
+        return !kw(s, i, e, K::Update);
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "../SqlScript.h"
 #include "Rewriter.h"
+#include "Variables.h"
 
 namespace plat::db::embedded {
 namespace {
@@ -95,6 +96,12 @@ Unit compileUnit(const Source& s, size_t i, size_t e) {
             u.kind = Unit::Kind::Exec;
             u.name = std::move(call.name);
             u.args = std::move(call.args);
+        } else if (isDeclare(s, i, e)) {
+            u = compileDeclare(s, i, e);
+        } else if (isSetVariable(s, i, e)) {
+            u = compileSetVariable(s, i, e);
+        } else if (isSelectAssign(s, i, e)) {
+            u = compileSelectAssign(s, i, e);
         } else if (!takesParameters(s, i) && usesSessionValue(s, i, e)) {
             u.kind = Unit::Kind::SqlEachRun;
             u.source = textOf(s, i, e);

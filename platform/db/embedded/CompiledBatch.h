@@ -56,6 +56,7 @@ struct Unit {
         Exec,             // name, args
         Print,            // text, or the parameter `name` (text is then how it was written)
         Ignored,          // a session option
+        Assign,           // `sql`'s columns go to `variables`, declared first when `declares`
         Error,            // a fault found in this unit: raised when the batch gets here
     };
     Kind kind = Kind::Ignored;
@@ -68,6 +69,9 @@ struct Unit {
     std::vector<ExecArgument> args;
     QString text;
     StatementFailure error{0, {}};
+    // Assign: the variables (lower case without '@') and, when declared, their types.
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool declares = false;
 };
 
 struct CompiledBatch {

@@ -1,8 +1,10 @@
 #include "Rewriter.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "ServerInfo.h"
+#include "TsqlForms.h"
 
 namespace plat::db::embedded {
 
@@ -25,18 +27,9 @@ std::string textFromBytes(std::string_view bytes) {
     return out + "' as text)";
 }
 
-}  // namespace
-
-std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session) {
+// The token-level forms: system values, literals, catalog names, `dbo.` in stored code.
+std::string rewriteTokens(const Source& s, size_t i, size_t e, const SessionValues* session) {
     const std::string& text = s.text;
-    if (transactionStatement(s, i, e)) {
-        if (kw(s, i, e, K::Begin)) return "begin immediate";
-        return kw(s, i, e, K::Commit) ? "commit" : "rollback";
-    }
-    // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
-    // then writes fails at the write, whatever the busy time-out, when another process wrote in
-    // between.
-    if (kw(s, i, e, K::Begin) && i + 1 == e) return "begin immediate";
     std::string out;
     out.reserve(s.toks[e - 1].end - s.toks[i].begin + 16);
     size_t pos = s.toks[i].begin;
@@ -49,6 +42,11 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* se
     const size_t kind = kw(s, i + 1, e, K::Temp) || kw(s, i + 1, e, K::Temporary) ? i + 2 : i + 1;
     const bool storedCode =
         kw(s, i, e, K::Create) && (kw(s, kind, e, K::View) || kw(s, kind, e, K::Trigger));
+    // SQLite names the schema on the index, never on its table: `create index X on dbo.T`.
+    const bool index = kw(s, i, e, K::Create) &&
+                       (kw(s, i + 1, e, K::Index) ||
+                        (T::isWord(text, s.toks[std::min(i + 1, e - 1)], "unique") &&
+                         kw(s, i + 2, e, K::Index)));
     for (size_t k = i; k < e; ++k) {
         const TsqlToken& t = s.toks[k];
         if (t.kind == Kind::SystemValue) {
@@ -80,7 +78,7 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* se
             } else if ((owner == "dbo" || owner == "sys") && object == "sysobjects") {
                 put(k, k + 2, "temp.sysobjects");
                 k += 2;
-            } else if (owner == "dbo" && storedCode) {
+            } else if (owner == "dbo" && (storedCode || index)) {
                 // A view or trigger is stored as written and read again by connections that do
                 // not call the file's schema "dbo" (SQLite's own tools): keep it out.
                 put(k, k + 1, "");
@@ -93,6 +91,24 @@ std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* se
     for (char& c : out)
         if (c == '\0') c = ' ';
     return out;
+}
+
+}  // namespace
+
+std::string rewrite(const Source& s, size_t i, size_t e, const SessionValues* session) {
+    if (transactionStatement(s, i, e)) {
+        if (kw(s, i, e, K::Begin)) return "begin immediate";
+        return kw(s, i, e, K::Commit) ? "commit" : "rollback";
+    }
+    // A plain BEGIN also takes the write lock at once: a deferred transaction that reads and
+    // then writes fails at the write, whatever the busy time-out, when another process wrote in
+    // between.
+    if (kw(s, i, e, K::Begin) && i + 1 == e) return "begin immediate";
+    if (std::optional<std::string> forms = rewriteTsqlForms(s, i, e)) {
+        const Source rewritten(std::move(*forms));
+        return rewriteTokens(rewritten, 0, rewritten.toks.size(), session);
+    }
+    return rewriteTokens(s, i, e, session);
 }
 
 }  // namespace plat::db::embedded

@@ -19,6 +19,7 @@ namespace {
 
 const QStringList kDefinitionColumns = {"SEQN",       "CRITERIA", "ENABLED",  "DESCRIPTION",
                                         "ALERT_TYPE", "ALERT_ID", "RuleGroup"};
+const QStringList kClientColumns = {"CLIENT_NAME", "TOKEN_HASH", "RULE_GROUPS", "ENABLED"};
 const QStringList kOutputColumns = {"OWNER_SPID",
                                     "EVENT_TYPE",
                                     "KEY_VALUE",
@@ -104,6 +105,7 @@ TEST_F(EmbeddedInstall, AnAcknowledgedHostStartsWithoutAReminder) {
 TEST_F(EmbeddedInstall, TablesHaveTheirColumnsInOrder) {
     EXPECT_EQ(columnNames(db.query("select * from dbo.tkiv_AlertDefinitions")), kDefinitionColumns);
     EXPECT_EQ(columnNames(db.query("select * from dbo.tkiv_AlertOutput")), kOutputColumns);
+    EXPECT_EQ(columnNames(db.query("select * from dbo.tkiv_ApiClients")), kClientColumns);
     EXPECT_EQ(columnNames(db.query("select * from dbo.System_Params")),
               (QStringList{"ParameterName", "ShortValue"}));
     EXPECT_EQ(columnNames(db.query("select TABLE_NAME, CODE, SUBSTITUTE from dbo.Gen_Tables")),
@@ -233,7 +235,8 @@ TEST(ServerScripts, CreateTheSameTablesAsTheEmbeddedOnes) {
     const QString embedded =
         readScript(EmbeddedDatabase::embeddedScriptDirectory() + "/KIV_install.sql");
     for (const QString& name :
-         {QStringLiteral("tkiv_AlertDefinitions"), QStringLiteral("tkiv_AlertOutput")}) {
+         {QStringLiteral("tkiv_AlertDefinitions"), QStringLiteral("tkiv_AlertOutput"),
+          QStringLiteral("tkiv_ApiClients")}) {
         const TableDefinition s = table(server, name);
         const TableDefinition e = table(embedded, name);
         EXPECT_EQ(s.columns, e.columns) << name.toStdString();
@@ -249,6 +252,10 @@ TEST(ServerScripts, CreateTheSameTablesAsTheEmbeddedOnes) {
     EXPECT_EQ(definitions.types.mid(1), (QStringList{"varchar(3072)", "bit", "varchar(255)",
                                                      "varchar(9)", "varchar(20)", "varchar(20)"}));
     EXPECT_EQ(table(server, "tkiv_AlertOutput").columns, kOutputColumns);
+    const TableDefinition clients = table(server, "tkiv_ApiClients");
+    EXPECT_EQ(clients.columns, kClientColumns);
+    EXPECT_EQ(clients.types, (QStringList{"varchar(50)", "char(64)", "varchar(400)", "bit"}));
+    EXPECT_EQ(table(embedded, "tkiv_ApiClients").types, clients.types);
 }
 
 TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
@@ -260,7 +267,7 @@ TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
         readScript(EmbeddedDatabase::embeddedScriptDirectory() + "/KIV_fixed_text.sql");
 
     // Each table only when missing; each procedure created as a stub when missing, then altered.
-    for (const char* name : {"tkiv_AlertDefinitions", "tkiv_AlertOutput"})
+    for (const char* name : {"tkiv_AlertDefinitions", "tkiv_AlertOutput", "tkiv_ApiClients"})
         EXPECT_TRUE(install.contains(
             QStringLiteral(
                 "if object_id(N'dbo.%1', N'U') is null\nbegin\n    create table dbo.%1 (")
@@ -325,10 +332,15 @@ TEST(ServerScripts, CanRunTwiceAndCreateTheProceduresAndIndex) {
                           "grant update on dbo.tkiv_AlertOutput to public",
                           "grant delete on dbo.tkiv_AlertOutput to public",
                           "grant execute on dbo.pkiv_WriteSystemParams to public",
+                          "grant select on dbo.tkiv_ApiClients to KIV_Service",
                       }));
     EXPECT_TRUE(
         install.contains("if database_principal_id(N'KIV_Editors') is null\n    create "
                          "role KIV_Editors"));
+    // The API clients are read by the service's role only; the public cannot see them.
+    EXPECT_TRUE(
+        install.contains("if database_principal_id(N'KIV_Service') is null\n    create "
+                         "role KIV_Service"));
 }
 
 }  // namespace
