@@ -17,8 +17,8 @@ const QStringList kValued = {
     QStringLiteral("--groups"),          QStringLiteral("--allowed-origins"),
     QStringLiteral("--action-lifetime")};
 const QStringList kSwitches = {QStringLiteral("--list-clients"), QStringLiteral("--staff"),
-                               QStringLiteral("--help"),
-                               QStringLiteral("-?"), QStringLiteral("--version")};
+                               QStringLiteral("--help"), QStringLiteral("-?"),
+                               QStringLiteral("--version")};
 
 bool takesValue(const QString& option) {
     return plat::db::LoginOptions::isOption(option) || kValued.contains(option);
@@ -179,7 +179,8 @@ ServeOptions::Outcome ServeOptions::parse(const QStringList& arguments, QString&
             }
             allowedOrigins = value;
         } else if (option == QLatin1String("--action-lifetime")) {
-            if (!number(value, 1, 86400, actionLifetime)) return bad(QStringLiteral("1 to 86400 seconds"));
+            if (!number(value, 1, 86400, actionLifetime))
+                return bad(QStringLiteral("1 to 86400 seconds"));
         }
     }
     if (server.isEmpty()) {
@@ -192,8 +193,8 @@ ServeOptions::Outcome ServeOptions::parse(const QStringList& arguments, QString&
         return Outcome::Invalid;
     }
     if ((command == Command::AddClient) != (!groups.isEmpty() || staff)) {
-        message = usageError(QStringLiteral(
-            "--add-client needs --groups or --staff, and those need --add-client"));
+        message = usageError(
+            QStringLiteral("--add-client needs --groups or --staff, and those need --add-client"));
         return Outcome::Invalid;
     }
     return Outcome::Run;

@@ -35,7 +35,8 @@ ApiClient clientOf(const plat::db::RowSet& rs) {
     c.groups = rs.value(2).textOrEmpty().split(QLatin1Char(','), Qt::SkipEmptyParts);
     c.enabled = rs.value(3).toText().trimmed() != QLatin1String("0");
     const QString staff = rs.value(4).textOrEmpty().trimmed();
-    c.staff = staff == QLatin1String("1") || staff.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    c.staff = staff == QLatin1String("1") ||
+              staff.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return c;
 }
 

@@ -16,8 +16,7 @@ QByteArray digestOf(const QString& ticket) {
 bool sameDigest(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
 }
 
@@ -77,8 +76,7 @@ void ActionStore::dropLocked(const std::string& handle) {
 void ActionStore::makeRoomLocked(std::int64_t nowMs) {
     if (kept_.size() < capacity_) return;
     // The expired ones first; when none has expired, the one closest to expiring.
-    while (!byExpiry_.empty() &&
-           (byExpiry_.begin()->first <= nowMs || kept_.size() >= capacity_)) {
+    while (!byExpiry_.empty() && (byExpiry_.begin()->first <= nowMs || kept_.size() >= capacity_)) {
         const std::string handle = byExpiry_.begin()->second;
         dropLocked(handle);
     }

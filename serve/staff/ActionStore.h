@@ -15,7 +15,7 @@
 namespace serve {
 
 class ActionStore {
-public:
+  public:
     // Why a handle was refused.
     enum class Refusal : std::uint8_t {
         None,     // taken: the statement is in the answer
@@ -48,7 +48,7 @@ public:
     // The number of handles kept.
     std::size_t size() const;
 
-private:
+  private:
     struct Kept {
         QByteArray ticketDigest;  // SHA-256 of the ticket: the ticket itself is not kept
         QString user;

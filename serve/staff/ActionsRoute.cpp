@@ -17,11 +17,14 @@ Response perform(const Request& request, Worker& worker) {
     if (auto* refusal = std::get_if<Response>(&identified)) return std::move(*refusal);
     const Caller& caller = std::get<Caller>(identified);
     if (!caller.ticket)
-        return unauthorized(QStringLiteral("an action needs the ticket its alerts were answered to"));
+        return unauthorized(
+            QStringLiteral("an action needs the ticket its alerts were answered to"));
     if (!caller.client.staff)
-        return Response::error(403, QStringLiteral("only a staff client's tickets perform actions"));
+        return Response::error(403,
+                               QStringLiteral("only a staff client's tickets perform actions"));
 
-    const std::string handle = request.path.substr(std::char_traits<char>::length(ActionsRoute::kPrefix));
+    const std::string handle =
+        request.path.substr(std::char_traits<char>::length(ActionsRoute::kPrefix));
     const ActionStore::Taken taken = worker.service().actions().take(
         QString::fromStdString(handle), request.query.value(QStringLiteral("ticket")),
         QDateTime::currentMSecsSinceEpoch());
@@ -31,7 +34,8 @@ Response perform(const Request& request, Worker& worker) {
         case ActionStore::Refusal::Expired:
             return unauthorized(QStringLiteral("the action has expired: ask for the alerts again"));
         case ActionStore::Refusal::Unknown:
-            return Response::error(404, QStringLiteral("no such action for this ticket (or it ran already)"));
+            return Response::error(
+                404, QStringLiteral("no such action for this ticket (or it ran already)"));
     }
     try {
         worker.database().execute(taken.statement);

@@ -24,9 +24,9 @@ AlertJson::Extra StaffAnswer::actions(const Caller& caller, const Request& reque
     const QString user = caller.user;
     // A handle lives as long as its ticket, and at most the service's action lifetime.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 expires =
-        std::min(caller.ticket->expires * 1000,
-                 now + std::chrono::milliseconds(worker.service().settings().actionLifetime).count());
+    const qint64 expires = std::min(
+        caller.ticket->expires * 1000,
+        now + std::chrono::milliseconds(worker.service().settings().actionLifetime).count());
     ActionStore& store = worker.service().actions();
     return [ticket, user, now, expires, &store](const kivdetail::AlertOutput& alert, int,
                                                 QJsonObject& json) {
@@ -49,7 +49,8 @@ void StaffAnswer::addOverview(const Caller& caller, Worker& worker, QJsonObject&
             modSubroutines::OverviewStatement(caller.ticket->record, caller.user),
             modSubroutines::kOverviewProcedure);
         plat::db::RowSet rows = worker.database().query(statement);
-        if (rows.isOpen() && !rows.eof()) text = modSubroutines::TrimBlanks(rows.value(0).textOrEmpty());
+        if (rows.isOpen() && !rows.eof())
+            text = modSubroutines::TrimBlanks(rows.value(0).textOrEmpty());
     } catch (const plat::RuntimeError& e) {
         QJsonArray failures = answer.value(QStringLiteral("failures")).toArray();
         failures.append(QJsonObject{{QStringLiteral("rule"), QJsonValue(QJsonValue::Null)},

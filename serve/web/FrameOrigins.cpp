@@ -14,8 +14,8 @@ std::optional<QString> normalisedOrigin(const QString& text) {
     if (!url.isValid()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
-    if (url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment() || !(url.path().isEmpty() || url.path() == QLatin1String("/")))
+    if (url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")))
         return std::nullopt;
     QString origin = scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower();
     if (url.port() != -1) origin += QLatin1Char(':') + QString::number(url.port());

@@ -14,7 +14,7 @@ namespace serve {
 std::optional<QString> normalisedOrigin(const QString& text);
 
 class FrameOrigins {
-public:
+  public:
     // The origins of a comma-separated list; raises std::invalid_argument naming the first one
     // that is not an origin. An empty list allows no site.
     static FrameOrigins parse(const QString& commaSeparated);
@@ -26,7 +26,7 @@ public:
     // when there are none).
     QByteArray contentSecurityPolicy() const;
 
-private:
+  private:
     QStringList origins_;
 };
 

@@ -45,18 +45,20 @@ Router::Handler staticFile(const char* name, const char* type) {
 
 void PanelRoutes::install(Router& router) {
     initWebResources();
-    router.add("GET", "/panel", [page = resource("panel.html")](const Request& request, Worker& worker) {
-        if (request.query.value(QStringLiteral("ticket")).isEmpty())
-            return Response::error(400, QStringLiteral("the panel needs a ticket: /panel?ticket=T"));
-        Response r;
-        r.contentType = "text/html; charset=utf-8";
-        r.body = *page;
-        addReferrerPolicy(r);
-        r.headers.emplace_back(
-            "Content-Security-Policy",
-            worker.service().settings().frameOrigins.contentSecurityPolicy().toStdString());
-        return r;  // not cached (the server's default Cache-Control: no-store)
-    });
+    router.add(
+        "GET", "/panel", [page = resource("panel.html")](const Request& request, Worker& worker) {
+            if (request.query.value(QStringLiteral("ticket")).isEmpty())
+                return Response::error(400,
+                                       QStringLiteral("the panel needs a ticket: /panel?ticket=T"));
+            Response r;
+            r.contentType = "text/html; charset=utf-8";
+            r.body = *page;
+            addReferrerPolicy(r);
+            r.headers.emplace_back(
+                "Content-Security-Policy",
+                worker.service().settings().frameOrigins.contentSecurityPolicy().toStdString());
+            return r;  // not cached (the server's default Cache-Control: no-store)
+        });
     router.add("GET", "/static/panel.js", staticFile("panel.js", "text/javascript; charset=utf-8"));
     router.add("GET", "/static/panel.css", staticFile("panel.css", "text/css; charset=utf-8"));
 }

@@ -254,7 +254,8 @@ TEST(ServerScripts, CreateTheSameTablesAsTheEmbeddedOnes) {
     EXPECT_EQ(table(server, "tkiv_AlertOutput").columns, kOutputColumns);
     const TableDefinition clients = table(server, "tkiv_ApiClients");
     EXPECT_EQ(clients.columns, kClientColumns);
-    EXPECT_EQ(clients.types, (QStringList{"varchar(50)", "char(64)", "varchar(400)", "bit", "bit"}));
+    EXPECT_EQ(clients.types,
+              (QStringList{"varchar(50)", "char(64)", "varchar(400)", "bit", "bit"}));
     EXPECT_EQ(table(embedded, "tkiv_ApiClients").types, clients.types);
 }
 

@@ -14,7 +14,8 @@ TEST(PageArithmetic, PositionTextScrollRangeAndLastAlert) {
     // The table the web panel's arithmetic passes too.
     QFile file(QStringLiteral(KIV_PAGE_CASES));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << KIV_PAGE_CASES;
-    const QJsonArray cases = QJsonDocument::fromJson(file.readAll())[QLatin1String("cases")].toArray();
+    const QJsonArray cases =
+        QJsonDocument::fromJson(file.readAll())[QLatin1String("cases")].toArray();
     ASSERT_FALSE(cases.isEmpty());
     for (const QJsonValue& value : cases) {
         const QJsonObject c = value.toObject();
