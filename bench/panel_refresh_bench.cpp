@@ -12,9 +12,16 @@
 // read, run, ordered and automated, and the overview text), then the floor. Filling the items
 // and the page is the rest of the refresh. The ratios are the medians of the per-round ratios
 // of processor time. Then the cost per added rule between the rule counts and the memory held
-// over 1 000 refreshes at 2 000 rules. Arguments, if given, choose rule counts
-// (panel_refresh_bench 20 100). Ends with one line per rule count:
+// over 1 000 refreshes at 2 000 rules.
+//
+// Each rule count is measured twice: the repeat (the member shown refreshed again, so every
+// rule text is one the engine keeps) and the record change (each refresh of another member,
+// moving through all 10 000, against the floor of SQLite with the statements kept prepared and
+// the member bound as a parameter). Then the memory held while the panel moves through 10 000
+// members at 100 rules. Arguments, if given, choose rule counts (panel_refresh_bench 20 100).
+// Ends with one line per rule count and series:
 //   rules=N engine_ratio=R whole_ratio=W draw_ms=D
+//   change rules=N engine_ratio=R whole_ratio=W
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -247,10 +254,12 @@ class PanelRunner {
         panel_.reset();
         modSubroutines::ReleaseConnection();
     }
-    // One forced refresh; false when it did not give the expected alerts or showed a message
-    // (a failure report would be work the floor does not do).
-    bool refresh() {
+    // One forced refresh of `member`; false when it did not give the expected alerts (any
+    // number when `alerts` is negative) or showed a message (a failure report would be work the
+    // floor does not do).
+    bool refresh(const QString& member = kMember, int alerts = kAlerts) {
         desk_.eventsMs = 0;
+        host_.values[QStringLiteral("lvSession.CurrentId")] = member;
         panel_->RefreshAlerts(true);
         const bool quiet = desk_.messageTexts().empty();
         if (!quiet && !told_) {
@@ -259,20 +268,21 @@ class PanelRunner {
                          desk_.messageTexts().front().toLocal8Bit().constData());
         }
         desk_.clear();
-        return quiet && panel_->alertCount() == kAlerts;
+        return quiet && (alerts < 0 || panel_->alertCount() == alerts);
     }
     // Processor time the last refresh spent letting pending events run (painting).
     double eventsMs() const { return desk_.eventsMs; }
     void draw() { panel_->repaint(); }
     // The refresh's database part alone: the rules read, run, ordered and automated, and the
     // overview text; the items and the page are not touched.
-    bool engine() {
-        panel_->RefreshItems(kMember);
-        const bool overview = !kiv::ctlKIV::OverviewText(kMember).isEmpty();
+    bool engine(const QString& member = kMember, int alerts = kAlerts) {
+        panel_->RefreshItems(member);
+        const bool overview = !kiv::ctlKIV::OverviewText(member).isEmpty();
         const bool quiet = desk_.messageTexts().empty();
         desk_.clear();
-        return overview && quiet && panel_->alertCount() == kAlerts;
+        return overview && quiet && (alerts < 0 || panel_->alertCount() == alerts);
     }
+    int alertCount() const { return panel_->alertCount(); }
 
   private:
     TimedDesktop desk_;
@@ -285,10 +295,14 @@ class PanelRunner {
 // table, the rule list, every rule with the member filled in, the read-back of the output
 // table and the overview text (the look-up of its procedure, its definition and its select).
 // Every value is read as text, every column name once per row, as the panel reads them.
-// Prepared once and kept (the floor), or afresh at each run (`kept` false).
+// Prepared once and kept with the member written in (the floor of a repeat), prepared once and
+// kept with the member bound as a parameter (the floor of a record change), or afresh at each
+// run with the member written in.
 class FloorRunner {
   public:
-    FloorRunner(const QString& path, int rules, bool kept) : kept_(kept) {
+    enum class Mode { Kept, Bound, Fresh };
+    FloorRunner(const QString& path, int rules, Mode mode)
+        : kept_(mode != Mode::Fresh) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_MAINDBNAME, "dbo");
         sqlite3_exec(db_, "pragma journal_mode = wal; pragma synchronous = normal", nullptr,
@@ -296,8 +310,12 @@ class FloorRunner {
         add("delete from dbo.tkiv_AlertOutput where OWNER_SPID = ?1");
         add("select SEQN, CRITERIA, DESCRIPTION, ALERT_TYPE from dbo.tkiv_AlertDefinitions "
             "where ENABLED = 1 and RuleGroup = ''");
+        // Fresh texts get the member written in at each run.
+        const QString member = mode == Mode::Bound   ? QStringLiteral("?2")
+                               : mode == Mode::Fresh ? QStringLiteral("{id}")
+                                                     : modSubroutines::SqlText(kMember);
         for (QString criteria : ruleTexts(rules))
-            add(criteria.replace(QStringLiteral("{id}"), modSubroutines::SqlText(kMember))
+            add(criteria.replace(QStringLiteral("{id}"), member)
                     .replace(QStringLiteral("@@spid"), QStringLiteral("?1"))
                     .toStdString());
         add("select * from dbo.tkiv_AlertOutput where OWNER_SPID = ?1");
@@ -310,16 +328,24 @@ class FloorRunner {
         for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
         sqlite3_close_v2(db_);
     }
-    bool run() {
+    // The refresh of `member` (of the member the kept texts were written for, unless bound);
+    // the rows of the rules and the output table.
+    long run(const std::string& member = "M00042") {
         long alerts = 0;
         for (size_t k = 0; k < texts_.size(); ++k) {
             sqlite3_stmt* st = statements_[k];
-            if (!kept_) sqlite3_prepare_v2(db_, texts_[k].c_str(), -1, &st, nullptr);
+            if (!kept_) {
+                std::string text = texts_[k];
+                for (size_t at; (at = text.find("{id}")) != std::string::npos;)
+                    text.replace(at, 4, "'" + member + "'");
+                sqlite3_prepare_v2(db_, text.c_str(), -1, &st, nullptr);
+            }
             for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p)
                 if (p == 1)
                     sqlite3_bind_int64(st, 1, 900000);
                 else
-                    sqlite3_bind_text(st, 2, "M00042", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(st, 2, member.data(), static_cast<int>(member.size()),
+                                      SQLITE_STATIC);
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const int n = sqlite3_column_count(st);
                 for (int c = 0; c < n; ++c) {
@@ -335,7 +361,7 @@ class FloorRunner {
                 sqlite3_finalize(st);
             }
         }
-        return alerts == kAlerts;
+        return alerts;
     }
 
   private:
@@ -369,23 +395,35 @@ QString copyFor(const QString& path, const char* side) {
     return copy;
 }
 
-Figures compare(const QDir& dir, int rules, int rounds) {
-    const QString path = makeDatabase(dir, rules);
-    FloorRunner floor(copyFor(path, "floor"), rules, true);
-    FloorRunner fresh(copyFor(path, "fresh"), rules, false);
-    PanelRunner panel(path);
-    // Untimed: the second refresh keeps the texts, as on a record refreshed before.
-    for (int i = 0; i < 3; ++i) {
-        if (!panel.refresh() || !panel.engine())
-            std::fprintf(stderr, "unexpected alerts at %d rules\n", rules);
-        panel.draw();
-        if (!floor.run()) std::fprintf(stderr, "unexpected floor rows at %d rules\n", rules);
-    }
+// The members a record-change series moves through: every one of the 10 000, in steps of 7.
+std::string memberNumber(int k) {
+    char id[16];
+    std::snprintf(id, sizeof id, "M%05d", (k * 7) % 10000 + 1);
+    return id;
+}
+
+void printRow(const Figures& f, double itemsMs, double freshMs, double reprepared) {
+    std::printf("%7d %10.3f %9.3f %8.3f %9.3f %8.3f %12.2f %11.2f %12.2f\n", f.rules, f.engineMs,
+                itemsMs, f.drawMs, f.floorMs, freshMs, f.engineRatio, f.wholeRatio, reprepared);
+    std::fflush(stdout);
+}
+
+// One series of rounds: each round the whole refresh and its painting, SQLite preparing afresh,
+// the engine part and the floor. `member(round)` gives the record of the round (the whole
+// refresh takes the one after it, so that every refresh is of a record other than the last).
+template <typename Member>
+Figures series(int rules, int rounds, PanelRunner& panel, FloorRunner& floor, FloorRunner& fresh,
+               Member member, bool checkAlerts) {
     std::vector<double> e, items, d, f, p, engine, whole, reprepared;
+    bool told = false;
     for (int round = 0; round < rounds; ++round) {
+        const std::string first = member(2 * round), second = member(2 * round + 1);
+        const QString wholeId = QString::fromStdString(first);
+        const QString engineId = QString::fromStdString(second);
+        const int alerts = checkAlerts ? kAlerts : -1;
         // The whole refresh as the user gets it, then the page painted.
         double t = cpuMs();
-        panel.refresh();
+        bool ok = panel.refresh(wholeId, alerts);
         const double paintedMs = panel.eventsMs();
         const double rm = cpuMs() - t - paintedMs;
         t = cpuMs();
@@ -394,14 +432,19 @@ Figures compare(const QDir& dir, int rules, int rounds) {
         // SQLite preparing afresh, then the refresh's database part alone and the floor: each of
         // the two compared follows other work, as a refresh after the user did something else.
         t = cpuMs();
-        fresh.run();
+        fresh.run(second);
         const double pm = cpuMs() - t;
         t = cpuMs();
-        panel.engine();
+        ok = panel.engine(engineId, alerts) && ok;
         const double em = cpuMs() - t;
         t = cpuMs();
-        floor.run();
+        const long floorAlerts = floor.run(second);
         const double fm = cpuMs() - t;
+        if ((!ok || floorAlerts != panel.alertCount()) && !told) {
+            told = true;
+            std::fprintf(stderr, "unexpected alerts at %d rules for %s: panel %d, floor %ld\n",
+                         rules, second.c_str(), panel.alertCount(), floorAlerts);
+        }
         e.push_back(em);
         items.push_back(rm - em);
         d.push_back(dm);
@@ -412,11 +455,36 @@ Figures compare(const QDir& dir, int rules, int rounds) {
         reprepared.push_back(em / pm);
     }
     const Figures out{rules, median(e), median(f), median(engine), median(whole), median(d)};
-    std::printf("%7d %10.3f %9.3f %8.3f %9.3f %8.3f %12.2f %11.2f %12.2f\n", rules, out.engineMs,
-                median(items), out.drawMs, out.floorMs, median(p), out.engineRatio, out.wholeRatio,
-                median(reprepared));
-    std::fflush(stdout);
+    printRow(out, median(items), median(p), median(reprepared));
     return out;
+}
+
+// The repeat series (the member shown refreshed again: every text kept) and the record-change
+// series (each refresh of another member, against SQLite with the member bound).
+std::pair<Figures, Figures> compare(const QDir& dir, int rules, int rounds) {
+    const QString path = makeDatabase(dir, rules);
+    FloorRunner floor(copyFor(path, "floor"), rules, FloorRunner::Mode::Kept);
+    FloorRunner boundFloor(copyFor(path, "bound"), rules, FloorRunner::Mode::Bound);
+    FloorRunner fresh(copyFor(path, "fresh"), rules, FloorRunner::Mode::Fresh);
+    PanelRunner panel(path);
+    // Untimed: the second refresh keeps the texts, as on a record refreshed before.
+    for (int i = 0; i < 3; ++i) {
+        if (!panel.refresh() || !panel.engine())
+            std::fprintf(stderr, "unexpected alerts at %d rules\n", rules);
+        panel.draw();
+        if (floor.run() != kAlerts || boundFloor.run() != kAlerts)
+            std::fprintf(stderr, "unexpected floor rows at %d rules\n", rules);
+    }
+    const std::string shown = kMember.toStdString();
+    const Figures repeat = series(rules, rounds, panel, floor, fresh,
+                                  [&shown](int) { return shown; }, true);
+    // Counted from where the last rule count left off, so that no member comes twice.
+    static int next = 0;
+    const int start = next;
+    next += 2 * rounds;
+    const Figures change = series(rules, rounds, panel, boundFloor, fresh,
+                                  [start](int k) { return memberNumber(start + k); }, false);
+    return {repeat, change};
 }
 
 // The cost of one more rule between two rule counts, for the engine part and the floor: flat
@@ -450,6 +518,26 @@ void memoryCheck(const QDir& dir) {
         before, after, after - before, heapBefore, heapAfter, heapAfter - heapBefore);
 }
 
+// Memory while the panel moves through 10 000 different members at 100 rules: what is held
+// after the first 1 000 must not grow over the next 9 000.
+void changeMemoryCheck(const QDir& dir) {
+    PanelRunner panel(dir.filePath(QStringLiteral("bench100.db")));
+    auto refresh = [&panel](int k) {
+        panel.refresh(QString::fromStdString(memberNumber(k)), -1);
+    };
+    for (int k = 0; k < 1000; ++k) refresh(k);
+    const long before = residentKiB();
+    const long heapBefore = heapKiB();
+    for (int k = 1000; k < 10000; ++k) refresh(k);
+    const long after = residentKiB();
+    const long heapAfter = heapKiB();
+    std::printf(
+        "memory over 10 000 record changes (100 rules): resident %ld KiB after 1 000, %ld KiB "
+        "after 10 000, growth %ld KiB; heap in use %ld KiB after 1 000, %ld KiB after 10 000, "
+        "growth %ld KiB\n\n",
+        before, after, after - before, heapBefore, heapAfter, heapAfter - heapBefore);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -465,19 +553,28 @@ int main(int argc, char** argv) {
         "is the refresh with its painting)\n\n");
     std::printf("%7s %10s %9s %8s %9s %8s %12s %11s %12s\n", "rules", "engine ms", "items ms",
                 "draw ms", "floor ms", "fresh ms", "engine/floor", "whole/floor", "engine/fresh");
+    std::printf("(each rule count: the repeat of the member shown, then the record change)\n");
     // Arguments, if any, choose some of the rule counts (for profiling one of them).
     std::vector<int> chosen;
     for (int i = 1; i < argc; ++i) chosen.push_back(std::atoi(argv[i]));
     auto wanted = [&chosen](int rules) {
         return chosen.empty() || std::find(chosen.begin(), chosen.end(), rules) != chosen.end();
     };
-    std::vector<Figures> figures;
+    std::vector<Figures> figures, changes;
     for (const auto& [rules, rounds] : {std::pair{20, 301}, {100, 201}, {500, 81}, {2000, 41}})
-        if (wanted(rules)) figures.push_back(compare(QDir(dir.path()), rules, rounds));
+        if (wanted(rules)) {
+            const auto [repeat, change] = compare(QDir(dir.path()), rules, rounds);
+            figures.push_back(repeat);
+            changes.push_back(change);
+        }
     perRule(figures);
     if (wanted(2000)) memoryCheck(QDir(dir.path()));
+    if (wanted(100)) changeMemoryCheck(QDir(dir.path()));
     for (const Figures& f : figures)
         std::printf("rules=%d engine_ratio=%.2f whole_ratio=%.2f draw_ms=%.3f\n", f.rules,
                     f.engineRatio, f.wholeRatio, f.drawMs);
+    for (const Figures& f : changes)
+        std::printf("change rules=%d engine_ratio=%.2f whole_ratio=%.2f\n", f.rules,
+                    f.engineRatio, f.wholeRatio);
     return 0;
 }

@@ -152,49 +152,70 @@ class FirstCharacters {
     std::array<bool, 128> ascii_{};
 };
 
-}  // namespace
-
-LiteralFilling::Template::Template(QStringView text, const std::vector<Placeholder>& placeholders)
-    : text_(text.toString()) {
+// Reads `text` once, calling found(at, k, embedded, server) for each placeholder k at offset `at`
+// (the first of the list that matches there), and goes on after its name.
+template <typename Found>
+void scan(QStringView text, const std::vector<LiteralFilling::Placeholder>& placeholders,
+          Found&& found) {
     Reader embedded(false), server(true);
     const FirstCharacters firsts(placeholders);
-    QString kept;  // the text without the names
-    kept.reserve(text.size());
-    qsizetype copied = 0;  // text before this position is already in `kept`
-    qsizetype pieceStart = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        int found = -1;
+        int match = -1;
         if (firsts.mayBegin(text[i])) {
             const QStringView rest = text.mid(i);
             for (size_t k = 0; k < placeholders.size(); ++k) {
-                const Placeholder& p = placeholders[k];
+                const LiteralFilling::Placeholder& p = placeholders[k];
                 if (!p.name.isEmpty() && rest.startsWith(p.name, p.nameCase)) {
-                    found = static_cast<int>(k);
+                    match = static_cast<int>(k);
                     break;
                 }
             }
         }
-        if (found < 0) {
+        if (match < 0) {
             const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
             embedded.feed(text[i], next);
             server.feed(text[i], next);
             ++i;
             continue;
         }
-        kept += text.mid(copied, i - copied);
-        const Placeholder& p = placeholders[static_cast<size_t>(found)];
-        pieces_.push_back(
-            {kept.size() - pieceStart, found, p.inString, embedded.standing(), server.standing()});
-        pieceStart = kept.size();
+        found(i, match, embedded.standing(), server.standing());
         // Names are made of letters, digits, "@", "{" and "}": none of them changes where a
         // reader stands, so the readers go on after the name as if it were not there.
-        i += p.name.size();
-        copied = i;
+        i += placeholders[static_cast<size_t>(match)].name.size();
     }
+}
+
+}  // namespace
+
+LiteralFilling::Template::Template(QStringView text, const std::vector<Placeholder>& placeholders)
+    : text_(text.toString()) {
+    QString kept;  // the text without the names
+    kept.reserve(text.size());
+    qsizetype copied = 0;  // text before this position is already in `kept`
+    qsizetype pieceStart = 0;
+    scan(text, placeholders,
+         [&](qsizetype at, int found, const Standing& embedded, const Standing& server) {
+             kept += text.mid(copied, at - copied);
+             const Placeholder& p = placeholders[static_cast<size_t>(found)];
+             pieces_.push_back(
+                 {kept.size() - pieceStart, found, p.inString, embedded, server});
+             pieceStart = kept.size();
+             copied = at + p.name.size();
+         });
     kept += text.mid(copied);
     pieces_.push_back({kept.size() - pieceStart, -1, InString::Literal, {}, {}});
     text_ = std::move(kept);
+}
+
+std::vector<LiteralFilling::Place> LiteralFilling::places(
+    QStringView text, const std::vector<Placeholder>& placeholders) {
+    std::vector<Place> out;
+    scan(text, placeholders,
+         [&](qsizetype at, int found, const Standing& embedded, const Standing& server) {
+             out.push_back({at, found, embedded, server});
+         });
+    return out;
 }
 
 QString LiteralFilling::Template::fill(std::span<const QString* const> values) const {

@@ -53,6 +53,20 @@ class PLATFORM_EXPORT LiteralFilling {
         QChar closing;
     };
 
+    // One placeholder found in a text: where it starts, which of the list it is, and where the
+    // two readers stand there.
+    struct Place {
+        qsizetype at;
+        int placeholder;
+        Standing embedded, server;
+        bool inCode() const {
+            return embedded.context == Standing::Context::Code &&
+                   server.context == Standing::Context::Code;
+        }
+    };
+    // The placeholders of `text` in order, found as fill() finds them.
+    static std::vector<Place> places(QStringView text, const std::vector<Placeholder>& placeholders);
+
     // A text read once for a list of placeholders: the pieces between the placeholders and where
     // each placeholder stands, so that filling it with values reads nothing again. Only the
     // placeholders' names, letter case and InString are used; the values come with fill().
@@ -63,6 +77,8 @@ class PLATFORM_EXPORT LiteralFilling {
         // The text with each placeholder replaced by its value (values[k] for placeholder k),
         // fitted to where it stands; as LiteralFilling::fill with the same placeholders.
         QString fill(std::span<const QString* const> values) const;
+        // Whether the text holds a placeholder at all (else fill() gives the text as read).
+        bool hasPlaceholders() const { return pieces_.size() > 1; }
 
       private:
         struct Piece {

@@ -21,12 +21,13 @@ main_packages=(
 )
 
 # Testing in addition: GoogleTest and the benchmark library, the ODBC engine's drivers and the
-# throwaway PostgreSQL server of its tests, the formatter, the SVG rasteriser of the icon
-# tests, the tools that build and check the Debian package, sqlite3 and git for scripts, and
-# the browser the web panel's test drives (headless; its driver comes from npm, see below).
+# throwaway PostgreSQL server of its tests (and libpq, the floor of the ODBC benchmark), the
+# formatter, the SVG rasteriser of the icon tests, the tools that build and check the Debian
+# package, sqlite3 and git for scripts, and the browser the web panel's test drives (headless;
+# its driver comes from npm, see below).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsqliteodbc odbc-postgresql postgresql
+  libsqliteodbc odbc-postgresql postgresql libpq-dev
   clang-format librsvg2-bin
   dpkg-dev desktop-file-utils
   sqlite3 git

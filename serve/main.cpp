@@ -124,17 +124,24 @@ int main(int argc, char** argv) {
             break;
     }
     const QString connectionString = options.connectionString(options.password());
+    // The database is checked before anything else: a wrong source or a database without the
+    // client table stops the service at once.
     try {
-        // The database is checked before anything else: a wrong source or a database without
-        // the client table stops the service at once.
         serve::ServiceDatabase database(connectionString);
+        database.connection();
+        try {
+            database.query(QStringLiteral("select count(*) from dbo.tkiv_ApiClients"));
+        } catch (const plat::RuntimeError& e) {
+            printError(e.description());
+            printError(
+                QStringLiteral("the API clients table cannot be read: run the install script "
+                               "KIV_install.sql on this database"));
+            return 1;
+        }
         if (options.command != serve::ServeOptions::Command::Serve)
             return manageClients(options, database);
-        database.query(QStringLiteral("select count(*) from dbo.tkiv_ApiClients"));
     } catch (const plat::RuntimeError& e) {
         printError(e.description());
-        if (e.description().contains(QStringLiteral("tkiv_ApiClients")))
-            printError(QStringLiteral("run the install script KIV_install.sql on this database"));
         return 1;
     }
     try {

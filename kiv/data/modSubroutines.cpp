@@ -427,7 +427,9 @@ QStringList FetchStrings(const QString& sql) {
     return result;
 }
 
-RowSet FetchRS(const QString& sql, bool* cancelled) {
+namespace {
+
+RowSet fetchRS(const QString& sql, const std::vector<QString>* values, bool* cancelled) {
     Procedure proc(MODULE_PROCEDURE("FetchRS"));
     Connection* cn = nullptr;
     RowSet rs;
@@ -436,7 +438,12 @@ RowSet FetchRS(const QString& sql, bool* cancelled) {
     proc(110, [&] {
         Connection& c = require(cn);
         try {
-            fromClient([&] { rs.open(sql, c); });
+            fromClient([&] {
+                if (values)
+                    rs = c.executeBound(sql, *values);
+                else
+                    rs.open(sql, c);
+            });
         } catch (const RuntimeError& e) {
             // A cancellation was asked for (or the time limit set) by the caller, who tells.
             if (!cancelled || e.number() != plat::db::kOperationCancelled) throw;
@@ -444,6 +451,16 @@ RowSet FetchRS(const QString& sql, bool* cancelled) {
         }
     });
     return rs;
+}
+
+}  // namespace
+
+RowSet FetchRS(const QString& sql, bool* cancelled) {
+    return fetchRS(sql, nullptr, cancelled);
+}
+
+RowSet FetchRS(const QString& sql, const std::vector<QString>& values, bool* cancelled) {
+    return fetchRS(sql, &values, cancelled);
 }
 
 void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "kiv/KIVExport.h"
 #include "platform/db/Connection.h"
@@ -49,6 +50,10 @@ KIV_EXPORT QStringList FetchStrings(const QString& sql);
 // `cancelled` given, a statement stopped by CancelStatement or the watch's time limit is not
 // reported: *cancelled tells the caller, who reports it.
 KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql, bool* cancelled = nullptr);
+// As FetchRS, for a statement whose "?" markers stand for `values` (see
+// plat::db::Connection::executeBound).
+KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql, const std::vector<QString>& values,
+                                    bool* cancelled);
 // Watches the shared connection's statements (see plat::db::Connection::setWatch) until called
 // again with an empty tick and 0; the watch stays when the connection is opened again.
 KIV_EXPORT void WatchStatements(std::function<void()> tick, int timeLimitSeconds);

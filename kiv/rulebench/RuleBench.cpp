@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kiv/panel/AlertPage.h"
+#include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Engine.h"
@@ -17,8 +18,8 @@ namespace {
 // The run's statements on the bench's connection; failures are kept, never shown.
 class BenchQueries : public RuleDatabase {
   public:
-    BenchQueries(plat::db::Connection& connection, QStringList& errors)
-        : connection_(connection), errors_(errors) {}
+    BenchQueries(plat::db::Connection& connection, QStringList& errors, bool binding)
+        : connection_(connection), errors_(errors), binding_(binding) {}
 
     void execute(const QString& sql) override { tryExecute(sql); }
     bool tryExecute(const QString& sql) override {
@@ -41,10 +42,24 @@ class BenchQueries : public RuleDatabase {
     }
     // A rule's statement cancelled by the watch is told by the reports, not as a failure.
     plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override {
+        return fetchRuleWith(sql, nullptr, cancelled);
+    }
+    bool bindsRecordValues() override { return binding_; }
+    plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                    bool& cancelled) override {
+        return fetchRuleWith(sql, &values, cancelled);
+    }
+
+  private:
+    plat::db::RowSet fetchRuleWith(const QString& sql, const std::vector<QString>* values,
+                                   bool& cancelled) {
         cancelled = false;
         plat::db::RowSet rs;
         try {
-            rs.open(sql, connection_);
+            if (values)
+                rs = connection_.executeBound(sql, *values);
+            else
+                rs.open(sql, connection_);
         } catch (const plat::RuntimeError& e) {
             if (e.number() == plat::db::kOperationCancelled)
                 cancelled = true;
@@ -53,8 +68,6 @@ class BenchQueries : public RuleDatabase {
         }
         return rs;
     }
-
-  private:
     void fail(const QString& sql, const plat::RuntimeError& e) {
         QString text = QStringLiteral("The SQL failed: ") + e.description();
         const QString line = RuleBench::pointedLine(e.description(), sql);
@@ -64,6 +77,7 @@ class BenchQueries : public RuleDatabase {
 
     plat::db::Connection& connection_;
     QStringList& errors_;
+    bool binding_;
 };
 
 // The run's reports: failures and the limit warning as texts, every row kept.
@@ -142,6 +156,18 @@ class RolledBack {
 
 RuleBench::RuleBench(plat::db::Connection& connection) : connection_(connection) {}
 
+bool RuleBench::binding() {
+    if (!connection_.takesParameters()) return false;
+    try {
+        plat::db::RowSet rs = connection_.execute(
+            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = ") +
+            plat::LiteralFilling::literal(AlertRun::kBindRecordValuesParameter));
+        return !rs.isOpen() || rs.eof() || AlertRun::bindingSwitchedOn(rs.value(0).textOrEmpty());
+    } catch (const plat::RuntimeError&) {
+        return true;  // no parameters to read: the default
+    }
+}
+
 QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
     QStringList reasons;
     if (!AlertRun::isRunnableType(rule.sAlertType))
@@ -161,7 +187,9 @@ QStringList RuleBench::neverRunReasons(const RuleDraft& rule) {
 RuleTestResult RuleBench::test(const RuleDraft& rule, const QString& id, const QString& authId) {
     RuleTestResult result;
     result.warnings = neverRunReasons(rule);
-    BenchQueries queries(connection_, result.errors);
+    const bool bind = binding();
+    result.placeholders = RulePlaceholders::describe(rule.sCriteria, bind);
+    BenchQueries queries(connection_, result.errors, bind);
     BenchReports reports(result.errors, result.warnings, result.rows);
     AlertRun run(queries, reports);
     {
@@ -188,18 +216,19 @@ std::vector<RuleTiming> RuleBench::testAll(const QString& id, const QString& aut
     {
         QStringList readErrors, warnings;
         std::vector<RowTrace> rows;
-        BenchQueries queries(connection_, readErrors);
+        BenchQueries queries(connection_, readErrors, false);
         BenchReports reports(readErrors, warnings, rows);
         rules = AlertRun(queries, reports).ReadAlertRules();
         errors << readErrors;
     }
+    const bool bind = binding();
     for (const AlertRule& rule : rules) {
         if (!AlertRun::isRunnableType(rule.sAlertType)) continue;
         RuleTiming timing;
         timing.rule = rule;
         QStringList warnings;
         std::vector<RowTrace> rows;
-        BenchQueries queries(connection_, timing.errors);
+        BenchQueries queries(connection_, timing.errors, bind);
         BenchReports reports(timing.errors, warnings, rows);
         AlertRun run(queries, reports);
         {

@@ -36,6 +36,9 @@ struct RuleTestResult {
     bool cancelled = false;                      // its statement was cancelled (also in errors)
     QStringList errors;
     QStringList warnings;
+    // What the run did with each placeholder of the criteria: bound as a parameter or filled
+    // in as text, and why ("Line 1: {id} bound as a parameter").
+    QStringList placeholders;
 };
 
 struct RuleTiming {
@@ -79,6 +82,10 @@ class KIV_EXPORT RuleBench {
     static QString pointedLine(const QString& message, const QString& sql);
 
   private:
+    // Whether runs bind the record's values: the connection takes parameters and the system
+    // parameter that switches binding off does not say "0".
+    bool binding();
+
     plat::db::Connection& connection_;
 };
 

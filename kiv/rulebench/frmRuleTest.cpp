@@ -152,6 +152,11 @@ void frmRuleTest::buildForm() {
     lblElapsed_ = new QLabel(this);
     lblElapsed_->setObjectName(QStringLiteral("lblElapsed"));
     status->addWidget(lblElapsed_);
+    // What the run did with the record's values: how many placeholders it bound and how many it
+    // filled in as text, each one with its reason in the tooltip.
+    lblPlaceholders_ = new QLabel(this);
+    lblPlaceholders_->setObjectName(QStringLiteral("lblPlaceholders"));
+    status->addWidget(lblPlaceholders_);
     status->addStretch(1);
     outer->addLayout(status);
     txtMessages_ = new QPlainTextEdit(this);
@@ -192,17 +197,20 @@ void frmRuleTest::cmdRun_Click() {
     plat::db::Connection* cn = connection();
     if (!cn) return;
     QPointer<frmRuleTest> self(this);
+    // Copies: the window may go with its owner while events run.
     const RuleDraft draft = draft_();
     const QString id = txtRecordId_->text();
+    const QString authId = authId_;
     RuleTestResult result;
     {
         const Running running(*this, *cn);
-        result = RuleBench(*cn).test(draft, id, authId_);
+        result = RuleBench(*cn).test(draft, id, authId);
     }
     if (!self) return;
     showAlerts(result.alerts, result.pageText);
     showRows(result.rows);
     lblElapsed_->setText(QStringLiteral("Elapsed: ") + RuleBench::durationText(result.elapsedMs));
+    showPlaceholders(result.placeholders);
     showMessages(result.errors, result.warnings);
 }
 
@@ -212,11 +220,12 @@ void frmRuleTest::cmdRunAll_Click() {
     if (!cn) return;
     QPointer<frmRuleTest> self(this);
     const QString id = txtRecordId_->text();
+    const QString authId = authId_;
     QStringList errors;
     std::vector<RuleTiming> timings;
     {
         const Running running(*this, *cn);
-        timings = RuleBench(*cn).testAll(id, authId_, errors);
+        timings = RuleBench(*cn).testAll(id, authId, errors);
     }
     if (!self) return;
     showAlerts({}, QString());
@@ -299,6 +308,18 @@ void frmRuleTest::showTimings(const std::vector<RuleTiming>& timings) {
                  t.errors.join(QStringLiteral("; "))});
     }
     grdRows_->resizeColumnsToContents();
+}
+
+void frmRuleTest::showPlaceholders(const QStringList& placeholders) {
+    const qsizetype bound =
+        placeholders.filter(QStringLiteral(" bound as a parameter")).size();
+    lblPlaceholders_->setText(
+        placeholders.isEmpty()
+            ? QString()
+            : QStringLiteral("Placeholders: %1 bound, %2 filled in as text")
+                  .arg(bound)
+                  .arg(placeholders.size() - bound));
+    lblPlaceholders_->setToolTip(placeholders.join(QLatin1Char('\n')));
 }
 
 void frmRuleTest::showMessages(const QStringList& errors, const QStringList& warnings) {

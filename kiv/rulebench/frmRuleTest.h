@@ -65,6 +65,7 @@ class KIV_EXPORT frmRuleTest : public plat::ActiveControl {
     QPushButton* stopButton() const { return cmdStop_; }
     QPlainTextEdit* messages() const { return txtMessages_; }
     QLabel* elapsedLabel() const { return lblElapsed_; }
+    QLabel* placeholdersLabel() const { return lblPlaceholders_; }
     QLabel* pageLabel() const { return lblPage_; }
     const std::vector<kivdetail::ctlAlertDetail*>& previews() const { return detPreview_; }
 
@@ -83,6 +84,7 @@ class KIV_EXPORT frmRuleTest : public plat::ActiveControl {
     void showRows(const std::vector<RowTrace>& rows);
     void showTimings(const std::vector<RuleTiming>& timings);
     void showMessages(const QStringList& errors, const QStringList& warnings);
+    void showPlaceholders(const QStringList& placeholders);
 
     DraftSource draft_;
     ConnectionSource connection_;
@@ -99,6 +101,7 @@ class KIV_EXPORT frmRuleTest : public plat::ActiveControl {
     std::vector<kivdetail::ctlAlertDetail*> detPreview_;
     QTableWidget* grdRows_ = nullptr;
     QLabel* lblElapsed_ = nullptr;
+    QLabel* lblPlaceholders_ = nullptr;
     QPlainTextEdit* txtMessages_ = nullptr;
 };
 

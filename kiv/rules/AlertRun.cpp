@@ -109,7 +109,23 @@ const QString AlertRun::kDeleteOutputSql =
 const QString AlertRun::kReadOutputSql =
     QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
 
+const QString AlertRun::kBindRecordValuesParameter = QStringLiteral("PEVO.KIV.BindRecordValues");
+
+bool AlertRun::bindingSwitchedOn(const QString& parameterValue) {
+    return parameterValue.trimmed() != QLatin1String("0");
+}
+
 RuleDatabase::~RuleDatabase() = default;
+
+bool RuleDatabase::bindsRecordValues() {
+    return false;
+}
+
+plat::db::RowSet RuleDatabase::fetchBoundRule(const QString&, const std::vector<QString>&,
+                                              bool& cancelled) {
+    cancelled = false;
+    throw plat::RuntimeError(3251, QStringLiteral("The database does not take parameters."));
+}
 
 bool RuleDatabase::tryExecute(const QString& sql) {
     execute(sql);
@@ -135,6 +151,19 @@ bool SharedConnectionQueries::tryExecute(const QString& sql) {
 
 plat::db::RowSet SharedConnectionQueries::fetchRule(const QString& sql, bool& cancelled) {
     return modSubroutines::FetchRS(sql, &cancelled);
+}
+
+bool SharedConnectionQueries::bindsRecordValues() {
+    const plat::db::Connection* cn = modSubroutines::OpenSharedConnection();
+    return cn && cn->takesParameters() &&
+           AlertRun::bindingSwitchedOn(
+               modSubroutines::SysParamsValue(AlertRun::kBindRecordValuesParameter, QString()));
+}
+
+plat::db::RowSet SharedConnectionQueries::fetchBoundRule(const QString& sql,
+                                                         const std::vector<QString>& values,
+                                                         bool& cancelled) {
+    return modSubroutines::FetchRS(sql, values, &cancelled);
 }
 
 RunReports::~RunReports() = default;
@@ -447,22 +476,37 @@ void AlertRun::RunAlertRules(const std::vector<AlertRule>& rules, const QString&
     });
     proc(kResetCount, [&] { iAlertCount_ = 0; });
     ruleTexts_.startRun();
-    QString qId, qUser, qUrl;
-    proc(kQuoteId, [&] { qId = modSubroutines::SqlText(id); });
+    RulePlaceholders::Record record{id, authId, url, {}, {}, {}};
+    proc(kQuoteId, [&] { record.qId = modSubroutines::SqlText(id); });
     proc(kQuoteUser, [&] {
-        qUser = modSubroutines::SqlText(authId);
-        qUrl = modSubroutines::SqlText(url);
+        record.qUser = modSubroutines::SqlText(authId);
+        record.qUrl = modSubroutines::SqlText(url);
     });
+    // Values that stand alone in code are bound, so that a rule's text is the same for every
+    // record and is compiled once (by the server too); or, switched off, all written in.
+    const bool binding = database_.bindsRecordValues();
 
     bool warned = false;
+    RulePlaceholders::Statement statement;
     for (const AlertRule& rule : rules) {
         if (!isRunnableType(rule.sAlertType)) continue;
-        QString sql;
-        proc(kFill, [&] { sql = ruleTexts_.fill(rule.sCriteria, qId, qUser, qUrl); });
+        proc(kFill, [&] {
+            if (binding) {
+                ruleTexts_.bind(rule.sCriteria, record, statement);
+            } else {
+                statement.text =
+                    ruleTexts_.fill(rule.sCriteria, record.qId, record.qUser, record.qUrl);
+                statement.values.clear();
+            }
+        });
         plat::db::RowSet rs;
         reports_.ruleStarted(&rule);
         bool cancelled = false;
-        proc(kOpenRule, [&] { rs = database_.fetchRule(sql, cancelled); });
+        proc(kOpenRule, [&] {
+            rs = statement.values.empty()
+                     ? database_.fetchRule(statement.text, cancelled)
+                     : database_.fetchBoundRule(statement.text, statement.values, cancelled);
+        });
         if (cancelled) reports_.ruleCancelled(rule);
         int columns = 0;
         proc(kColumns, [&] { columns = rs.isOpen() ? rs.fieldCount() : 0; });

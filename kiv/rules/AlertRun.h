@@ -41,6 +41,13 @@ class KIV_EXPORT RuleDatabase {
     // As fetch, for a rule's statement: one that was cancelled (by the user or by the time
     // limit) comes back not open and unreported, with `cancelled` set (by default: never).
     virtual plat::db::RowSet fetchRule(const QString& sql, bool& cancelled);
+    // Whether a run should bind the record's values (fetchBoundRule) instead of writing them
+    // into the rules' texts (by default: no).
+    virtual bool bindsRecordValues();
+    // As fetchRule, for a statement whose "?" markers stand for `values` in the order of the
+    // text (see RulePlaceholders::bind). By default the database cannot bind: it fails.
+    virtual plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                            bool& cancelled);
 };
 
 // The panel's way: the query helpers on the shared connection, which report in message boxes.
@@ -50,6 +57,11 @@ class KIV_EXPORT SharedConnectionQueries : public RuleDatabase {
     plat::db::RowSet fetch(const QString& sql) override;
     bool tryExecute(const QString& sql) override;
     plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override;
+    // When the shared connection takes parameters and the system parameter
+    // "PEVO.KIV.BindRecordValues" is not "0".
+    bool bindsRecordValues() override;
+    plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                    bool& cancelled) override;
 };
 
 // One row as a run read it, for those who want to see why an alert appears or not.
@@ -141,6 +153,9 @@ class KIV_EXPORT AlertRun {
     static bool wantsAutomation(const kivdetail::AlertOutput& alert);
     // Whether rules of this type run at all ("SQL" and "SQLSilent", exactly).
     static bool isRunnableType(const QString& type);
+    // The system parameter that switches binding off with "0" (absent, or anything else: on).
+    static const QString kBindRecordValuesParameter;
+    static bool bindingSwitchedOn(const QString& parameterValue);
     // The criteria text with its placeholders filled in.
     static QString FillPlaceholders(const QString& criteria, const QString& id,
                                     const QString& authId,

@@ -91,6 +91,10 @@ RowSet ClientConnection::execute(const QString& sql, CommandOptions) {
     return run([&] { return engine_->execute(sql, errors_); });
 }
 
+RowSet ClientConnection::executeBound(const QString& sql, const std::vector<QString>& parameters) {
+    return run([&] { return engine_->executeBound(sql, parameters, errors_); });
+}
+
 std::vector<StatementResult> ClientConnection::executeAll(const QString& sql) {
     return run([&] { return engine_->executeAll(sql, errors_); });
 }

@@ -22,6 +22,8 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     ObjectState state() const override;
     RowSet execute(const QString& sql,
                    CommandOptions options = CommandOptions::Unspecified) override;
+    bool takesParameters() const override { return true; }
+    RowSet executeBound(const QString& sql, const std::vector<QString>& parameters) override;
     std::vector<StatementResult> executeAll(const QString& sql) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;

@@ -32,6 +32,14 @@ class PLATFORM_EXPORT Connection {
     // A failing statement raises a RuntimeError with the engine's message.
     virtual RowSet execute(const QString& sql,
                            CommandOptions options = CommandOptions::Unspecified) = 0;
+    // Whether executeBound is supported (by default: no).
+    virtual bool takesParameters() const { return false; }
+    // Runs a batch as execute does, with its "?" markers standing, in the order of the text,
+    // for `parameters`: each a text value bound when the statement runs, read as a string
+    // literal of that text would be read where the marker stands. The text is compiled once
+    // and kept, so that running it again with other values prepares nothing. This base
+    // version raises: the connection takes no parameters.
+    virtual RowSet executeBound(const QString& sql, const std::vector<QString>& parameters);
     // Runs a batch as execute does and gives every statement's outcome in order: each result
     // with columns, and the count of rows each insert, update or delete changed. This base
     // version gives execute's row set alone.

@@ -1,5 +1,6 @@
 #include "ConnectionFactory.h"
 
+#include "../RuntimeError.h"
 #include "ClientConnection.h"
 
 namespace plat::db {
@@ -13,6 +14,10 @@ std::vector<StatementResult> Connection::executeAll(const QString& sql) {
     std::vector<StatementResult> results;
     results.push_back({execute(sql, CommandOptions::Text), -1});
     return results;
+}
+
+RowSet Connection::executeBound(const QString&, const std::vector<QString>&) {
+    throw RuntimeError(3251, QStringLiteral("The connection does not take parameters."));
 }
 
 std::unique_ptr<Connection> ConnectionFactory::create() {

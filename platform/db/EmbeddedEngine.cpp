@@ -94,6 +94,14 @@ RowSet EmbeddedEngine::execute(const QString& sql, std::vector<DriverMessage>& m
     return batch.takeResult();
 }
 
+RowSet EmbeddedEngine::executeBound(const QString& sql, const std::vector<QString>& parameters,
+                                    std::vector<DriverMessage>& messages) {
+    BatchRunner batch(*session_, messages);
+    batch.bindValues(&parameters);
+    run(batch, sql, messages);
+    return batch.takeResult();
+}
+
 std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
                                                         std::vector<DriverMessage>& messages) {
     std::vector<StatementResult> results;

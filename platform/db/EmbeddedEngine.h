@@ -77,6 +77,10 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     // it only reads, when the last check is older than 100 ms): when it was deleted or
     // replaced, the connection closes as after a lost link and the batch fails.
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    // The markers are numbered in the order of the text when it is compiled, so that every
+    // statement of the batch (also an `if`'s condition) finds its values.
+    RowSet executeBound(const QString& sql, const std::vector<QString>& parameters,
+                        std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;

@@ -23,6 +23,10 @@ class PLATFORM_EXPORT Engine {
     virtual bool isOpen() const = 0;
     // Runs a batch; the row set is its first result with columns (not open when none has).
     virtual RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) = 0;
+    // As execute, for a batch whose "?" markers stand, in the order of the text, for
+    // `parameters`: text values bound when it runs (see Connection::executeBound).
+    virtual RowSet executeBound(const QString& sql, const std::vector<QString>& parameters,
+                                std::vector<DriverMessage>& messages) = 0;
     // Runs a batch and gives every statement's outcome in order (see Connection::executeAll).
     virtual std::vector<StatementResult> executeAll(const QString& sql,
                                                     std::vector<DriverMessage>& messages) = 0;

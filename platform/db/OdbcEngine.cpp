@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "../RuntimeError.h"
 
@@ -24,6 +26,43 @@ constexpr long kConnectError = -2147467259;    // 0x80004005
 constexpr const char* kDefaultDriver = "FreeTDS";
 constexpr int kProbeTimeout = 10;  // seconds the link check waits for the server
 constexpr std::chrono::milliseconds kTickInterval{100};
+constexpr size_t kPreparedLimit = 4096;  // statements kept prepared per connection
+
+// A parameter's value as bound: its bytes, their length and how it is declared.
+struct BoundValue {
+    std::string narrow;     // plain ASCII, as varchar
+    std::u16string wide;    // anything else, as nvarchar
+    SQLLEN length = 0;      // in bytes
+    SQLULEN columnSize = 0;
+    SQLSMALLINT cType = SQL_C_CHAR;
+    SQLSMALLINT sqlType = SQL_VARCHAR;
+
+    explicit BoundValue(const QString& value) {
+        bool ascii = true;
+        for (QChar c : value) ascii = ascii && c.unicode() < 0x80;
+        const auto characters = static_cast<SQLULEN>(value.size());
+        // Declared lengths in steps, so that the server makes one plan for values of similar
+        // length; past the longest declared type, the long one.
+        SQLULEN size = 16;
+        while (size < characters) size *= 2;
+        const SQLULEN longest = ascii ? 8000 : 4000;
+        if (ascii) {
+            narrow = value.toLatin1().toStdString();
+            length = static_cast<SQLLEN>(narrow.size());
+            sqlType = characters > longest ? SQL_LONGVARCHAR : SQL_VARCHAR;
+        } else {
+            wide = value.toStdU16String();
+            length = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
+            cType = SQL_C_WCHAR;
+            sqlType = characters > longest ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        }
+        columnSize = characters > longest ? characters : std::min(size, longest);
+    }
+    SQLPOINTER data() {
+        return cType == SQL_C_CHAR ? static_cast<SQLPOINTER>(narrow.data())
+                                   : static_cast<SQLPOINTER>(wide.data());
+    }
+};
 
 const SQLWCHAR* wide(const QString& s) {
     return reinterpret_cast<const SQLWCHAR*>(s.utf16());
@@ -91,8 +130,64 @@ struct OdbcEngine::Handles {
     std::mutex runningLock;
     SQLHSTMT running = SQL_NULL_HSTMT;
     std::atomic<bool> cancelRequested{false};
+    // Statements prepared for texts run with parameters, most recently used first.
+    struct Prepared {
+        SQLHSTMT stmt;
+        std::list<QString>::iterator use;
+    };
+    std::unordered_map<QString, Prepared> prepared;
+    std::list<QString> uses;
+
+    void dropPrepared() {
+        for (auto& [text, p] : prepared) SQLFreeHandle(SQL_HANDLE_STMT, p.stmt);
+        prepared.clear();
+        uses.clear();
+    }
+
+    // The statement kept prepared for `sql`, prepared now when there is none; a text that does
+    // not prepare is not kept and raises with the driver's message.
+    SQLHSTMT preparedFor(const QString& sql, std::vector<DriverMessage>& messages) {
+        if (auto it = prepared.find(sql); it != prepared.end()) {
+            uses.splice(uses.begin(), uses, it->second.use);
+            return it->second.stmt;
+        }
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+            collect(SQL_HANDLE_DBC, dbc, true, messages);
+            checkDead(messages, SQL_NULL_HSTMT);
+            throw RuntimeError(kStatementError,
+                               messages.empty()
+                                   ? QStringLiteral("The statement could not be prepared.")
+                                   : messages.back().description);
+        }
+        const SQLRETURN rc = SQLPrepareW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
+                                         static_cast<SQLINTEGER>(sql.size()));
+        if (!succeeded(rc)) {
+            const size_t before = messages.size();
+            collect(SQL_HANDLE_STMT, stmt, true, messages);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            checkDead(messages, SQL_NULL_HSTMT);
+            QString text = QStringLiteral("The statement could not be prepared.");
+            for (size_t i = before; i < messages.size(); ++i)
+                if (messages[i].number != 0) {
+                    text = messages[i].description;
+                    break;
+                }
+            throw RuntimeError(kStatementError, text);
+        }
+        if (prepared.size() >= kPreparedLimit) {
+            auto last = prepared.find(uses.back());
+            SQLFreeHandle(SQL_HANDLE_STMT, last->second.stmt);
+            prepared.erase(last);
+            uses.pop_back();
+        }
+        uses.push_front(sql);
+        prepared.emplace(sql, Prepared{stmt, uses.begin()});
+        return stmt;
+    }
 
     void release() {
+        dropPrepared();
         if (dbc != SQL_NULL_HDBC) {
             if (connected) SQLDisconnect(dbc);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -248,37 +343,52 @@ auto OdbcEngine::watched(Body&& body) -> decltype(body()) {
 }
 
 RowSet OdbcEngine::execute(const QString& sql, std::vector<DriverMessage>& messages) {
-    return watched([&] { return run(sql, messages, nullptr); });
+    return watched([&] { return run(sql, nullptr, messages, nullptr); });
+}
+
+RowSet OdbcEngine::executeBound(const QString& sql, const std::vector<QString>& parameters,
+                                std::vector<DriverMessage>& messages) {
+    return watched([&] { return run(sql, &parameters, messages, nullptr); });
 }
 
 std::vector<StatementResult> OdbcEngine::executeAll(const QString& sql,
                                                     std::vector<DriverMessage>& messages) {
     return watched([&] {
         std::vector<StatementResult> results;
-        run(sql, messages, &results);
+        run(sql, nullptr, messages, &results);
         return results;
     });
 }
 
-RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
-                       std::vector<StatementResult>* all) {
+RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameters,
+                       std::vector<DriverMessage>& messages, std::vector<StatementResult>* all) {
+    const bool kept = parameters != nullptr;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
+    if (kept) {
+        stmt = h_->preparedFor(sql, messages);
+    } else if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
         collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
         h_->checkDead(messages, SQL_NULL_HSTMT);
         throw RuntimeError(kStatementError,
                            messages.empty() ? QStringLiteral("The statement could not be prepared.")
                                             : messages.back().description);
     }
+    // A kept statement is closed and its values let go; any other is freed.
     struct FreeStatement {
         SQLHSTMT s;
         Handles& h;
+        bool kept;
         ~FreeStatement() {
             const std::lock_guard lock(h.runningLock);
             h.running = SQL_NULL_HSTMT;
-            SQLFreeHandle(SQL_HANDLE_STMT, s);
+            if (!kept) {
+                SQLFreeHandle(SQL_HANDLE_STMT, s);
+            } else if (h.dbc != SQL_NULL_HDBC) {
+                SQLFreeStmt(s, SQL_CLOSE);
+                SQLFreeStmt(s, SQL_RESET_PARAMS);
+            }
         }
-    } freeStatement{stmt, *h_};
+    } freeStatement{stmt, *h_, kept};
     {
         const std::lock_guard lock(h_->runningLock);
         h_->running = stmt;
@@ -318,8 +428,21 @@ RowSet OdbcEngine::run(const QString& sql, std::vector<DriverMessage>& messages,
     };
 
     stopIfCancelled();
-    check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
-                         static_cast<SQLINTEGER>(sql.size())));
+    std::vector<BoundValue> values;
+    if (kept) {
+        values.reserve(parameters->size());
+        for (const QString& p : *parameters) values.emplace_back(p);
+        for (size_t k = 0; k < values.size(); ++k) {
+            BoundValue& v = values[k];
+            check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT,
+                                   v.cType, v.sqlType, v.columnSize, 0, v.data(), v.length,
+                                   &v.length));
+        }
+        check(SQLExecute(stmt));
+    } else {
+        check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
+                             static_cast<SQLINTEGER>(sql.size())));
+    }
     std::optional<RowSet> result;
     for (;;) {
         SQLSMALLINT columns = 0;

@@ -24,6 +24,13 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     void close() override;
     bool isOpen() const override;
     RowSet execute(const QString& sql, std::vector<DriverMessage>& messages) override;
+    // Prepares the text once per connection (SQLPrepare) and keeps it, the most recently used
+    // 4 096 texts at most, and binds the values at each run (SQLBindParameter): a text of plain
+    // ASCII as varchar, any other as nvarchar, so that a varchar key column is sought without
+    // converting it; declared with a length rounded up to a power of two (at least 16), so
+    // that values of other lengths use the same plan on the server.
+    RowSet executeBound(const QString& sql, const std::vector<QString>& parameters,
+                        std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
     // The time limit becomes the statements' query time-out. With a tick, a batch runs on a
@@ -40,8 +47,9 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     template <typename Body>
     auto watched(Body&& body) -> decltype(body());
     // Runs a batch: every outcome into `all` when given, else the first result with columns.
-    RowSet run(const QString& sql, std::vector<DriverMessage>& messages,
-               std::vector<StatementResult>* all);
+    // With `parameters`, on the statement kept prepared for the text.
+    RowSet run(const QString& sql, const std::vector<QString>* parameters,
+               std::vector<DriverMessage>& messages, std::vector<StatementResult>* all);
     struct Handles;
     Handles* h_;
 };

@@ -28,6 +28,9 @@ class BatchRunner {
     RowSet takeResult();
     // From now on every statement's outcome goes to `results` instead (executeAll).
     void collectInto(std::vector<StatementResult>* results) { all_ = results; }
+    // The values of the batch's "?" markers, in the order of the text (see
+    // numberMarkers); must outlive the run.
+    void bindValues(const std::vector<QString>* values) { values_ = values; }
 
   private:
     [[noreturn]] void failSqlite();
@@ -60,6 +63,8 @@ class BatchRunner {
     std::vector<DriverMessage>& messages_;
     std::optional<RowSet> result_;
     std::vector<StatementResult>* all_ = nullptr;
+    const std::vector<QString>* values_ = nullptr;
+    std::vector<QByteArray> utf8_;  // the values as bound, converted once per run
     int nesting_ = 0;
     // The variables each running batch or procedure body declared (by name, with their types).
     std::vector<std::vector<std::pair<std::string, std::string>>> declared_;

@@ -1,5 +1,7 @@
 #include "CompiledBatch.h"
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include "../SqlScript.h"
@@ -154,8 +156,34 @@ size_t memoryOf(const std::vector<Unit>& units) {
 
 }  // namespace
 
+std::string markerParameter(size_t number) {
+    return "@kivsys_marker" + std::to_string(number);
+}
+
+std::optional<size_t> markerOfParameter(const char* name) {
+    constexpr std::string_view prefix = "@kivsys_marker";
+    if (!name || std::string_view(name).substr(0, prefix.size()) != prefix) return std::nullopt;
+    return static_cast<size_t>(std::atoll(name + prefix.size()));
+}
+
+std::string numberMarkers(std::string text) {
+    if (text.find('?') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t pos = 0;
+    int number = 0;
+    for (const TsqlToken& t : TsqlTokenizer::tokenize(text)) {
+        if (!TsqlTokenizer::isPunct(text, t, '?')) continue;
+        out.append(text, pos, t.begin - pos);
+        out += markerParameter(++number);
+        pos = t.end;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
 CompiledBatch compileBatch(std::string text) {
-    const Source src(std::move(text));
+    const Source src(numberMarkers(std::move(text)));
     CompiledBatch batch;
     for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks)) {
         if (r.repeat == 1) {
@@ -172,7 +200,7 @@ CompiledBatch compileBatch(std::string text) {
 }
 
 CompiledBatch compileProcedure(std::string definition) {
-    const Source body(std::move(definition));
+    const Source body(numberMarkers(std::move(definition)));
     CompiledBatch batch;
     try {
         batch.shape = parseProcedure(body, 0, body.toks.size());

@@ -104,10 +104,23 @@ TEST_F(RuleBenchTest, ShowsReturnedAndWrittenAlertsInRankOrderAndLeavesNothingBe
     EXPECT_EQ(cell(1, "Automation"), "copy, pop up, act, beep");
     EXPECT_EQ(cell(1, "KEY_VALUE"), "100");
     EXPECT_TRUE(bench->elapsedLabel()->text().startsWith("Elapsed: "));
+    EXPECT_EQ(bench->placeholdersLabel()->text(), "Placeholders: 1 bound, 0 filled in as text");
+    EXPECT_EQ(bench->placeholdersLabel()->toolTip(), "Line 2: {id} bound as a parameter");
 
     EXPECT_EQ(db.scalar("select count(*) from tkiv_AlertOutput"), "0");
     EXPECT_EQ(db.scalar("select count(*) from Scratch"), "0");
     EXPECT_TRUE(desk.events().empty()) << "no box, copy, action or beep";
+}
+
+// Switched off, every placeholder is filled in as text, and the rule gives the same rows.
+TEST_F(RuleBenchTest, BindingSwitchedOffFillsEveryPlaceholderAsText) {
+    db.setParameter("PEVO.KIV.BindRecordValues", "0");
+    draft.sCriteria = kWrite.arg(1).arg("Written") + "select 'k' as KEYWORD, {id} as DESCRIPTION";
+    run();
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(bench->placeholdersLabel()->text(), "Placeholders: 0 bound, 2 filled in as text");
+    EXPECT_EQ(cell(0, "DESCRIPTION"), "100");
+    EXPECT_EQ(cell(1, "KEY_VALUE"), "100");
 }
 
 TEST_F(RuleBenchTest, DroppedRowsAndConversionFailuresAreListedWithTheirReasons) {

@@ -185,4 +185,53 @@ TEST(EmbeddedEngineCache, KeepsEveryRepeatedTextWithinItsBound) {
     engine.close();
 }
 
+// A text with "?" markers is compiled once for every set of values; each statement of the batch
+// (also an `if`'s condition and a part repeated by "go N") binds the values meant for it, in
+// the order of the text, as text.
+TEST(EmbeddedBoundValues, MarkersTakeTheirValuesAndTheTextIsCompiledOnce) {
+    dbtest::TempDatabase db;
+    EmbeddedEngine engine;
+    std::vector<DriverMessage> messages;
+    engine.open(ConnectionString(db.connectionString()), 15, 30, messages);
+    engine.execute(QStringLiteral("create table T (ID text primary key, N integer); "
+                                  "insert into T values ('A1', 1), ('B2', 2), ('C''3', 3)"),
+                   messages);
+    const QString batch = QStringLiteral(
+        "if exists (select 1 from T where ID = ?) select N, ? as U from T where ID = ?\n"
+        "else select -1, ? as U\n");
+    const size_t before = engine.cacheStatistics().compiled;
+    struct Run {
+        QString id, user, n;
+    };
+    const Run runs[] = {{"A1", "u1", "1"}, {"C'3", "u2", "3"}, {"zz", "u3", "-1"},
+                        {"B2", "", "2"},   {"A1", "u1", "1"}};
+    for (const Run& r : runs) {
+        RowSet rs = engine.executeBound(batch, {r.id, r.user, r.id, r.user}, messages);
+        ASSERT_TRUE(rs.isOpen());
+        EXPECT_EQ(rs.value(0).toText(), r.n) << r.id.toStdString();
+        EXPECT_EQ(rs.value(1).toText(), r.user);
+    }
+    // Compiled at its first run and again when kept at its second, as any text.
+    EXPECT_EQ(engine.cacheStatistics().compiled, before + 2);
+    // A bound text compares with an integer column as the literal does.
+    EXPECT_EQ(engine.executeBound(QStringLiteral("select ID from T where N = ?"), {"2"}, messages)
+                  .value(0)
+                  .toText(),
+              QStringLiteral("B2"));
+    // Repeated parts bind the same values again.
+    RowSet rs = engine.executeBound(
+        QStringLiteral("create temp table R (v text)\ngo\ninsert into R values (?)\ngo 3\n"
+                       "select count(*), min(v) from R where v = ?"),
+        {"x", "x"}, messages);
+    EXPECT_EQ(rs.value(0).toText(), QStringLiteral("3"));
+    // A marker without a value fails as an undeclared variable does.
+    try {
+        engine.executeBound(QStringLiteral("select ?, ?"), {"one"}, messages);
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("\"?\""))) << e.description().toStdString();
+    }
+    engine.close();
+}
+
 }  // namespace
