@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "platform/DesktopServices.h"
@@ -88,7 +89,16 @@ QWidget* ControlWindows::open(const QString& classId) {
         return nullptr;
     }
     control->move(0, 0);
-    frame->setFixedSize(control->size());
+    if (control->sizePolicy().expandingDirections() != 0) {
+        // A control that grows with its window (the editor): the window starts at the
+        // control's size and can be made larger, never smaller than the control allows.
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(control);
+        frame->resize(control->size());
+    } else {
+        frame->setFixedSize(control->size());
+    }
     open_.push_back({classId, frame, control, control});
     // However the control ends (CloseSelf, the host), its window goes with it.
     connect(control, &QObject::destroyed, this, &ControlWindows::controlGone);

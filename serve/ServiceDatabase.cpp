@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 
@@ -50,24 +51,28 @@ void ServiceDatabase::execute(const QString& sql) {
     connection().execute(sql);
 }
 
-int ServiceDatabase::ruleTimeLimit() {
+QString ServiceDatabase::systemParameter(const QString& name) {
     const long long now = steadyMilliseconds();
-    if (ruleTimeLimitRead_ >= 0 && now - ruleTimeLimitRead_ < 10000) return ruleTimeLimit_;
-    ruleTimeLimitRead_ = now;
-    ruleTimeLimit_ = 0;
+    auto it = parameters_.find(name);
+    if (it != parameters_.end() && now - it->second.read < 10000) return it->second.value;
+    QString value;
     try {
-        plat::db::RowSet rs =
-            query(QStringLiteral("select ShortValue from dbo.System_Params "
-                                 "where ParameterName = 'PEVO.KIV.RuleTimeLimit'"));
-        if (!rs.eof()) {
-            bool ok = false;
-            const int limit = rs.value(0).toText().trimmed().toInt(&ok);
-            ruleTimeLimit_ = ok && limit > 0 ? limit : 0;
-        }
+        plat::db::RowSet rs = query(
+            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = %1")
+                .arg(plat::LiteralFilling::literal(name)));
+        if (!rs.eof()) value = rs.value(0).textOrEmpty();
     } catch (const plat::RuntimeError&) {
-        // No parameter table or no row: no limit, as for the panel.
+        // No parameter table or no row: the parameter's default, as for the panel.
     }
-    return ruleTimeLimit_;
+    parameters_[name] = Kept{value, now};
+    return value;
+}
+
+int ServiceDatabase::ruleTimeLimit() {
+    bool ok = false;
+    const int limit =
+        systemParameter(QStringLiteral("PEVO.KIV.RuleTimeLimit")).trimmed().toInt(&ok);
+    return ok && limit > 0 ? limit : 0;
 }
 
 }  // namespace serve

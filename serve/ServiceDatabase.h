@@ -3,6 +3,7 @@
 // after it was lost, closed with the object (which ends its session: the embedded engine drops
 // the session's rows of the output table). Only the thread that made it may use it.
 #include <QString>
+#include <map>
 #include <memory>
 
 #include "platform/db/Connection.h"
@@ -26,15 +27,21 @@ class ServiceDatabase {
     // Runs `sql`; raises the statement's RuntimeError.
     void execute(const QString& sql);
 
+    // A system parameter of System_Params (empty when absent or unreadable), read again at
+    // most every ten seconds.
+    QString systemParameter(const QString& name);
     // The administrator's time limit for a rule statement, PEVO.KIV.RuleTimeLimit in seconds
-    // (0: none), read again at most every ten seconds.
+    // (0: none).
     int ruleTimeLimit();
 
   private:
+    struct Kept {
+        QString value;
+        long long read;  // steady-clock milliseconds of the reading
+    };
     QString connectionString_;
     std::unique_ptr<plat::db::Connection> connection_;
-    int ruleTimeLimit_ = 0;
-    long long ruleTimeLimitRead_ = -1;  // steady-clock milliseconds of the last reading
+    std::map<QString, Kept> parameters_;
 };
 
 }  // namespace serve

@@ -18,7 +18,9 @@ Response Worker::answer(const Request& request) {
     } catch (const plat::RuntimeError& e) {
         // The database client's errors never hold the password.
         std::fprintf(stderr, "kiv-serve: %s\n", e.description().toLocal8Bit().constData());
-        return Response::error(503, QStringLiteral("the database cannot be reached"));
+        return Response::error(
+            503,
+            QStringLiteral("the database cannot be reached or failed (see the service's log)"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kiv-serve: %s\n", e.what());
         return Response::error(500, QStringLiteral("internal error"));

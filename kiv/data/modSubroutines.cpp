@@ -377,9 +377,7 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
     Connection* cn = nullptr;
     RowSet rs;
     proc(100, [&] { cn = SharedConnection(true); });
-    const QString batch = QStringLiteral("if exists (select 1 from sys.objects where name = ") +
-                          SqlText(objectName) + QStringLiteral(") begin ") + sql +
-                          QStringLiteral(" end");
+    const QString batch = ExistenceGuarded(sql, objectName);
     proc(110, [&] {
         Connection& c = require(cn);
         rs = fromClient([&] { return c.execute(batch, CommandOptions::Text); });
@@ -389,6 +387,16 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
     });
     proc(130, [&] { closeIfOpen(rs); });
     return result;
+}
+
+QString ExistenceGuarded(const QString& sql, const QString& objectName) {
+    return QStringLiteral("if exists (select 1 from sys.objects where name = ") +
+           SqlText(objectName) + QStringLiteral(") begin ") + sql + QStringLiteral(" end");
+}
+
+QString OverviewStatement(const QString& id, const QString& authId) {
+    return QStringLiteral("exec dbo.") + kOverviewProcedure + QLatin1Char(' ') + SqlText(id) +
+           QStringLiteral(", ") + SqlText(authId);
 }
 
 QStringList FetchStrings(const QString& sql) {

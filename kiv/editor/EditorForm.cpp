@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "kiv/editor/GridView.h"
 #include "kiv/editor/LineBox.h"
+#include "kiv/editor/SqlHighlighter.h"
 #include "kiv/editor/TextBox.h"
 
 namespace kiv {
@@ -28,6 +30,29 @@ constexpr TabStop kTabOrder[] = {
     {"OptEnabled(2)", 4}, {"ComType", 5},   {"txtCriteria", 6},    {"cmdSave", 7},
     {"cmdNew", 8},        {"cmdDelete", 9}, {"cmdCancel", 10},     {"cmdTest", 11},
     {"txtRuleGroup", 20},
+};
+
+// How each element follows a control larger than the design size (see Placement): the list
+// and the criteria box grow, the fields widen with the column they stand in, what stands under
+// the list or the criteria moves down, the buttons keep to the bottom right.
+struct Anchor {
+    const char* name;
+    int moveX, growW;
+    bool moveY, growH;
+};
+constexpr Anchor kAnchors[] = {
+    {"grdKIVResults", 0, 1, false, true},  {"lblID", 0, 1, true, false},
+    {"lblUSERWill", 0, 1, true, false},    {"lblUrlWill", 0, 1, true, false},
+    {"lblSeqnLabel", 1, 0, false, false},  {"lblSeqn", 1, 0, false, false},
+    {"lblAlertName", 1, 0, false, false},  {"txtName", 1, 2, false, false},
+    {"lblDescription", 1, 0, false, false}, {"txtDescription", 1, 2, false, false},
+    {"lblEnabled", 1, 0, false, false},    {"OptEnabled(1)", 1, 0, false, false},
+    {"OptEnabled(2)", 1, 0, false, false}, {"lblType", 1, 0, false, false},
+    {"ComType", 1, 0, false, false},       {"lblCriteria", 1, 0, false, false},
+    {"txtCriteria", 1, 2, false, true},    {"lblRuleGroup", 1, 0, true, false},
+    {"txtRuleGroup", 1, 2, true, false},   {"cmdSave", 3, 0, true, false},
+    {"cmdNew", 3, 0, true, false},         {"cmdDelete", 3, 0, true, false},
+    {"cmdCancel", 3, 0, true, false},      {"cmdTest", 3, 0, true, false},
 };
 
 // Column of captions (bold, right-aligned) and of fields, in pixels.
@@ -110,6 +135,14 @@ EditorForm::EditorForm(QWidget& owner) {
     lblCriteria = caption(owner, "lblCriteria", QStringLiteral("Criteria"), 163);
     txtCriteria = make<TextBox>(owner, "txtCriteria", field(162, 88));
     txtCriteria->setMaxLength(3072);
+    // SQL reads best in a fixed-width font, at the form's size.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setFixedPitch(true);
+    if (owner.font().pointSizeF() > 0) fixed.setPointSizeF(owner.font().pointSizeF());
+    txtCriteria->setFont(fixed);
+    txtCriteria->setLineWrapMode(QPlainTextEdit::NoWrap);
+    criteriaHighlighter = new SqlHighlighter(txtCriteria->document());
 
     lblRuleGroup = caption(owner, "lblRuleGroup", QStringLiteral("Rule Group"), 257);
     lblRuleGroup->setToolTip(kRuleGroupTip);
@@ -149,6 +182,23 @@ EditorForm::EditorForm(QWidget& owner) {
     for (const TabStop& stop : kTabOrder)
         if (QWidget* w = owner.findChild<QWidget*>(QString::fromLatin1(stop.name)))
             w->setProperty("TabIndex", stop.index);
+    for (const Anchor& a : kAnchors)
+        if (QWidget* w = owner.findChild<QWidget*>(QString::fromLatin1(a.name)))
+            placements_.push_back({w, w->geometry(), a.moveX, a.growW, a.moveY, a.growH});
+}
+
+void EditorForm::arrange(QSize size) {
+    const QSize design = designSize();
+    const int dx = std::max(0, size.width() - design.width());
+    const int dy = std::max(0, size.height() - design.height());
+    const int share[] = {0, dx / 2, dx - dx / 2, dx};
+    for (const Placement& p : placements_) {
+        QRect r = p.design;
+        r.translate(share[p.moveX], p.moveY ? dy : 0);
+        r.setWidth(r.width() + share[p.growW]);
+        r.setHeight(r.height() + (p.growH ? dy : 0));
+        p.widget->setGeometry(r);
+    }
 }
 
 void EditorForm::setInputEnabled(bool enabled) {

@@ -102,6 +102,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+        case Qt::ToolTipRole: {
+            // The whole text, for a cell too narrow to show it.
+            const QString& text = cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(alignments_[static_cast<size_t>(col)]);
         case Qt::BackgroundRole:

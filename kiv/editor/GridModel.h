@@ -1,6 +1,6 @@
 #pragma once
 // The cells of a grid as texts: row 0 and column 0 are the fixed header row and column, data
-// starts at row 1. Changes can be gathered while the view is told nothing (a batch) and shown
+// starts at row 1. Each cell's whole text is also its tooltip. Changes can be gathered while the view is told nothing (a batch) and shown
 // in one go at its end, so that growing the grid one row at a time costs no more than the rows.
 #include <QAbstractTableModel>
 #include <QBrush>

@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
 
 #include "kiv/editor/GridModel.h"
 #include "platform/RuntimeError.h"
@@ -12,6 +15,9 @@ namespace {
 plat::RuntimeError outOfRange() {
     return {9, QStringLiteral("Subscript out of range")};
 }
+// How near a border the mouse must be to take it, and the narrowest a user makes a column.
+constexpr int kBorderReach = 3;
+constexpr int kNarrowest = 8;
 }  // namespace
 
 GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
@@ -27,6 +33,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(t
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    viewport()->setMouseTracking(true);  // the resize cursor over a border
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -61,6 +68,7 @@ int GridView::cols() const {
 void GridView::setCols(int cols) {
     model_->setCols(cols);
     widths_.resize(static_cast<size_t>(cols), -1);
+    userSized_.resize(static_cast<size_t>(cols), false);
     if (col_ >= cols) col_ = cols > 0 ? cols - 1 : 0;
     applyWidths();
 }
@@ -101,6 +109,72 @@ void GridView::setColWidth(int col, int twips) {
     if (col < 0 || col >= cols()) throw outOfRange();
     widths_[static_cast<size_t>(col)] = twips;
     if (!model_->inBatch()) setColumnWidth(col, twipsToPixels(twips));
+}
+
+bool GridView::userSized(int col) const {
+    if (col < 0 || col >= cols()) throw outOfRange();
+    return userSized_[static_cast<size_t>(col)];
+}
+
+int GridView::borderAt(const QPoint& pos) const {
+    if (rowAt(pos.y()) != 0) return -1;
+    // The nearest border within reach; from the right, so that a column shrunk to nothing can
+    // still be widened again.
+    for (int c = cols() - 1; c >= 0; --c) {
+        if (isColumnHidden(c)) continue;
+        const int right = columnViewportPosition(c) + columnWidth(c);
+        if (std::abs(pos.x() - right) <= kBorderReach) return c;
+    }
+    return -1;
+}
+
+void GridView::userWidth(int col, int pixels) {
+    setColumnWidth(col, pixels);
+    widths_[static_cast<size_t>(col)] = pixels * 15;
+    userSized_[static_cast<size_t>(col)] = true;
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const int c = borderAt(event->position().toPoint()); c >= 0) {
+            resizing_ = c;
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (resizing_ >= 0) {
+        userWidth(resizing_, std::max(kNarrowest, pos.x() - columnViewportPosition(resizing_)));
+        event->accept();
+        return;
+    }
+    if (borderAt(pos) >= 0)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+    QTableView::mouseMoveEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    if (resizing_ >= 0) {
+        resizing_ = -1;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (const int c = borderAt(event->position().toPoint()); c >= 0) {
+        userWidth(c, std::max(kNarrowest, sizeHintForColumn(c)));
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void GridView::setColAlignment(int col, Qt::Alignment alignment) {

@@ -2,7 +2,9 @@
 // A read-only grid of texts with a fixed header row (row 0) and a fixed first column: data rows
 // are numbered from 1. It keeps a current row and column, the end row of the selection, column
 // widths in twips and alignments, and a redraw switch; a mouse click on a cell makes it current
-// and raises `Click`.
+// and raises `Click`. The user widens or narrows a column by dragging its right border in the
+// header row (a double click there fits the column to its texts); such a width is the user's
+// and stays.
 #include <QTableView>
 #include <vector>
 
@@ -47,6 +49,8 @@ class KIV_EXPORT GridView : public QTableView {
 
     int colWidth(int col) const;  // twips
     void setColWidth(int col, int twips);
+    // Whether the user has set the column's width.
+    bool userSized(int col) const;
     void setColAlignment(int col, Qt::Alignment alignment);
 
     // While off, changes are gathered and the view shows them only when it is switched on
@@ -64,7 +68,17 @@ class KIV_EXPORT GridView : public QTableView {
     void rowChanged(int row);
     void redrawChanged(bool on);
 
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
   private:
+    // The column whose right border is under `pos` in the header row, or -1.
+    int borderAt(const QPoint& pos) const;
+    // The user set column `col` to `pixels` wide.
+    void userWidth(int col, int pixels);
     void showCurrent();
     void takeCurrentFromView(const QModelIndex& current);
     void applyWidths();
@@ -76,6 +90,8 @@ class KIV_EXPORT GridView : public QTableView {
     bool redraw_ = true;
     bool showing_ = false;     // the view's current index is being set from row_ and col_
     std::vector<int> widths_;  // twips; -1 where the default applies
+    std::vector<bool> userSized_;
+    int resizing_ = -1;  // the column whose border is being dragged
 };
 
 }  // namespace kiv

@@ -50,9 +50,10 @@ constexpr ListColumn kListColumns[ctlEditKIV::kColumns] = {
     {"RuleGroup", 600, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
+// The columns' widths and alignments; a width the user set stays.
 void setUpColumns(GridView& grid) {
     for (int c = 0; c < ctlEditKIV::kColumns; ++c) {
-        grid.setColWidth(c, kListColumns[c].width);
+        if (!grid.userSized(c)) grid.setColWidth(c, kListColumns[c].width);
         grid.setColAlignment(c, kListColumns[c].alignment);
     }
 }
@@ -70,6 +71,24 @@ plat::RuntimeError notANumber() {
     return plat::RuntimeError::typeMismatch();
 }
 
+// Follows an update or a delete in its batch: the count of rows it changed.
+const QString kRowCountSql = QStringLiteral("\nselect @@rowcount");
+
+// Whether the row set of a statement followed by kRowCountSql says it changed no row; false
+// when the statement failed (and was reported). Closes the row set.
+bool changedNothing(RowSet& rs) {
+    if (!rs.isOpen()) return false;
+    const bool nothing = !rs.eof() && rs.value(0).toInt32() == 0;
+    rs.close();
+    return nothing;
+}
+
+// A Save or a Delete found no rule with the form's number: someone else deleted it.
+void noLongerExists(const QString& text) {
+    plat::showMessage(kLibrary, text, plat::MsgButtons::OK, plat::MsgIcon::Information,
+                      kMissingInformation);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -82,6 +101,8 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
         f.setPointSizeF(8.25);
         setFont(f);
         form_ = std::make_unique<EditorForm>(*this);
+        setMinimumSize(EditorForm::designSize());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         form_->grdKIVResults->setCols(kColumns);
         form_->grdKIVResults->setRows(2);  // the header and one empty row
         setUpColumns(*form_->grdKIVResults);
@@ -100,6 +121,11 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
 }
 
 ctlEditKIV::~ctlEditKIV() = default;
+
+void ctlEditKIV::resizeEvent(QResizeEvent* event) {
+    plat::XtenderControl::resizeEvent(event);
+    if (form_) form_->arrange(size());
+}
 
 void ctlEditKIV::XtenderInit() {
     Procedure proc(procName("XtenderInit"));
@@ -338,22 +364,33 @@ void ctlEditKIV::cmdSave_Click() {
     const QString group = SqlText(f.txtRuleGroup->text());
 
     if (!f.lblSeqn->text().isEmpty()) {
+        const QString seqnText = f.lblSeqn->text();
+        RowSet rs;
         proc(130, [&] {
-            const std::optional<qint64> seqn = seqnNumber(f.lblSeqn->text());
+            const std::optional<qint64> seqn = seqnNumber(seqnText);
             if (!seqn) throw notANumber();
-            modSubroutines::Exec_SQL_No_Return(
+            rs = modSubroutines::FetchRS(
                 QStringLiteral("update dbo.tkiv_AlertDefinitions set CRITERIA = ") + criteria +
                 QStringLiteral(", DESCRIPTION = ") + description + QStringLiteral(", ALERT_ID = ") +
                 name + QStringLiteral(", ALERT_TYPE = ") + type + QStringLiteral(", ENABLED = ") +
                 QString::number(enabled) + QStringLiteral(", RuleGroup = ") + group +
-                QStringLiteral(" where SEQN = ") + QString::number(*seqn));
+                QStringLiteral(" where SEQN = ") + QString::number(*seqn) + kRowCountSql);
         });
-        proc(140, [&] { PopulateGrid(); });
+        // A failed update was reported by FetchRS; one that found no row is told here.
+        bool gone = false;
+        proc(140, [&] { gone = changedNothing(rs); });
+        if (gone) {
+            proc(150, [&] {
+                noLongerExists(QStringLiteral("Alert SEQN ") + seqnText +
+                               QStringLiteral(" no longer exists; it was not saved."));
+            });
+        }
+        proc(160, [&] { PopulateGrid(); });
         return;
     }
 
     RowSet rs;
-    proc(150, [&] {
+    proc(170, [&] {
         rs = modSubroutines::FetchRS(
             QStringLiteral("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, "
                            "DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup) values (") +
@@ -362,17 +399,17 @@ void ctlEditKIV::cmdSave_Click() {
             QStringLiteral(", ") + group + QStringLiteral(")\nselect @@identity"));
     });
     // A failed insert was reported by FetchRS; the Seqn label then stays empty.
-    proc(160, [&] {
+    proc(180, [&] {
         if (!rs.isOpen()) return;
         while (!rs.eof()) {
             f.lblSeqn->setText(rs.value(0).toText());
             rs.moveNext();
         }
     });
-    proc(170, [&] {
+    proc(190, [&] {
         if (rs.isOpen()) rs.close();
     });
-    proc(180, [&] { PopulateGrid(); });
+    proc(200, [&] { PopulateGrid(); });
 }
 
 void ctlEditKIV::cmdNew_Click() {
@@ -397,15 +434,27 @@ void ctlEditKIV::cmdDelete_Click() {
                                    QStringLiteral("Delete?"));
     });
     if (answer != plat::MsgAnswer::Yes) return;
+    RowSet rs;
     proc(110, [&] {
         const std::optional<qint64> seqn = seqnNumber(seqnText);
         if (!seqn) throw notANumber();
-        modSubroutines::Exec_SQL_No_Return(
+        rs = modSubroutines::FetchRS(
             QStringLiteral("delete dbo.tkiv_AlertDefinitions where SEQN = ") +
-            QString::number(*seqn));
+            QString::number(*seqn) + kRowCountSql);
     });
-    proc(120, [&] { PopulateGrid(); });
-    proc(130, [&] { ClearInputFields(); });
+    // Someone else deleted it meanwhile: say so, refill the list and keep the form.
+    bool gone = false;
+    proc(120, [&] { gone = changedNothing(rs); });
+    if (gone) {
+        proc(130, [&] {
+            noLongerExists(QStringLiteral("Alert SEQN ") + seqnText +
+                           QStringLiteral(" no longer exists."));
+        });
+        proc(140, [&] { PopulateGrid(); });
+        return;
+    }
+    proc(150, [&] { PopulateGrid(); });
+    proc(160, [&] { ClearInputFields(); });
 }
 
 void ctlEditKIV::cmdCancel_Click() {

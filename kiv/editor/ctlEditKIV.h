@@ -1,7 +1,8 @@
 #pragma once
 // The rule editor: lists the alert definitions of the database on the left and shows one of
 // them in a form on the right, where an administrator holding the access keyword "KIVEdit"
-// writes, changes, creates and deletes them.
+// writes, changes, creates and deletes them. It starts at its design size and grows with the
+// window it stands in (never below that size).
 #include <QString>
 #include <memory>
 
@@ -56,6 +57,10 @@ class KIV_EXPORT ctlEditKIV : public plat::XtenderControl {
     void cmdTest_Click();
     // The rule of the form as it stands, as the test bench runs it.
     RuleDraft draft() const;
+
+  protected:
+    // The form follows the control's size (see EditorForm::arrange).
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void SharedInitialize();

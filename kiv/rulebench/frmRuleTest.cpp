@@ -197,12 +197,14 @@ void frmRuleTest::cmdRun_Click() {
     plat::db::Connection* cn = connection();
     if (!cn) return;
     QPointer<frmRuleTest> self(this);
+    // Copies: the window may go with its owner while events run.
     const RuleDraft draft = draft_();
     const QString id = txtRecordId_->text();
+    const QString authId = authId_;
     RuleTestResult result;
     {
         const Running running(*this, *cn);
-        result = RuleBench(*cn).test(draft, id, authId_);
+        result = RuleBench(*cn).test(draft, id, authId);
     }
     if (!self) return;
     showAlerts(result.alerts, result.pageText);
@@ -218,11 +220,12 @@ void frmRuleTest::cmdRunAll_Click() {
     if (!cn) return;
     QPointer<frmRuleTest> self(this);
     const QString id = txtRecordId_->text();
+    const QString authId = authId_;
     QStringList errors;
     std::vector<RuleTiming> timings;
     {
         const Running running(*this, *cn);
-        timings = RuleBench(*cn).testAll(id, authId_, errors);
+        timings = RuleBench(*cn).testAll(id, authId, errors);
     }
     if (!self) return;
     showAlerts({}, QString());

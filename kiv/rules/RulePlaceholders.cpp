@@ -114,6 +114,13 @@ const QString& RulePlaceholders::desktopUrlLiteral() {
     return qUrl;
 }
 
+std::vector<QStringView> RulePlaceholders::names() {
+    std::vector<QStringView> out;
+    out.reserve(std::size(kRulePlaceholders));
+    for (const RulePlaceholder& p : kRulePlaceholders) out.push_back(p.name);
+    return out;
+}
+
 QString RulePlaceholders::fill(QStringView criteria, const QString& qId, const QString& qUser,
                                const QString& qUrl) {
     return LiteralFilling::fill(criteria, rulePlaceholders(qId, qUser, qUrl));

@@ -22,6 +22,11 @@ class KIV_EXPORT RulePlaceholders {
     // desktopUrl() as a string literal.
     static const QString& desktopUrlLiteral();
 
+    // The placeholders' names, in the order they are tried at each place of a criteria text;
+    // they match without regard to letter case, wherever they stand (also inside a string or a
+    // comment).
+    static std::vector<QStringView> names();
+
     // A rule's criteria with its placeholders filled (see plat::LiteralFilling): the record ID,
     // the user and the URL, already written as string literals. Names match without regard to
     // letter case.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../PlatformExport.h"
+
 namespace plat::db {
 
 // The words the embedded engine interprets, told apart once by the tokenizer.
@@ -84,7 +86,7 @@ struct TsqlToken {
     size_t end = 0;
 };
 
-class TsqlTokenizer {
+class PLATFORM_EXPORT TsqlTokenizer {
   public:
     static std::vector<TsqlToken> tokenize(std::string_view sql);
 

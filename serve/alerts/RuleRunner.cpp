@@ -67,6 +67,7 @@ class ServiceQueries : public kiv::RuleDatabase {
     explicit ServiceQueries(AnswerReports& reports) : reports_(reports) {}
     plat::db::Connection* connection = nullptr;
     const StopSignal* stop = nullptr;
+    bool binding = false;  // as the panel decides it, once per run
 
     void execute(const QString& sql) override { tryExecute(sql); }
     bool tryExecute(const QString& sql) override {
@@ -87,10 +88,22 @@ class ServiceQueries : public kiv::RuleDatabase {
         }
     }
     plat::db::RowSet fetchRule(const QString& sql, bool& cancelled) override {
+        return runRule(sql, nullptr, cancelled);
+    }
+    bool bindsRecordValues() override { return binding; }
+    plat::db::RowSet fetchBoundRule(const QString& sql, const std::vector<QString>& values,
+                                    bool& cancelled) override {
+        return runRule(sql, &values, cancelled);
+    }
+
+  private:
+    // A rule's statement, with its values bound when given; cancelled as the stop signal says.
+    plat::db::RowSet runRule(const QString& sql, const std::vector<QString>* values,
+                             bool& cancelled) {
         cancelled = stop->reason() != StopSignal::Reason::None;
         if (cancelled) return {};
         try {
-            return query(sql);
+            return values ? connection->executeBound(sql, *values) : query(sql);
         } catch (const plat::RuntimeError& e) {
             if (e.number() == plat::db::kOperationCancelled) {
                 cancelled = true;
@@ -101,7 +114,6 @@ class ServiceQueries : public kiv::RuleDatabase {
         }
     }
 
-  private:
     plat::db::RowSet query(const QString& sql) {
         plat::db::RowSet rs;
         rs.open(sql, *connection);
@@ -160,6 +172,10 @@ AlertAnswer RuleRunner::run(const QString& group, const QString& id, const QStri
     p.reports.readFailure.reset();
     p.queries.stop = &stop;
     p.queries.connection = &connection;
+    // Record values bound as parameters where the panel binds them.
+    p.queries.binding = connection.takesParameters() &&
+                        kiv::AlertRun::bindingSwitchedOn(
+                            p.database.systemParameter(kiv::AlertRun::kBindRecordValuesParameter));
 
     p.reports.readingRules = true;
     p.run.ReadAlertRules(p.rules, group);

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -106,6 +107,7 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
     net::io_context io_{1};
     tcp::acceptor acceptor_;
     net::signal_set signals_;
+    net::steady_timer retry_{io_};
     std::atomic<bool> stopping_{false};
     std::mutex sessionsLock_;
     std::unordered_set<Session*> sessions_;
@@ -302,7 +304,15 @@ void HttpServer::Impl::accept() {
         net::make_strand(io_),
         [self = shared_from_this()](const beast::error_code& ec, tcp::socket socket) {
             if (self->stopping_) return;
-            if (!ec) {
+            if (ec) {
+                // Out of descriptors or memory: try again a little later instead of spinning.
+                self->retry_.expires_after(std::chrono::milliseconds(100));
+                self->retry_.async_wait([self](const beast::error_code& e) {
+                    if (!e && !self->stopping_) self->accept();
+                });
+                return;
+            }
+            {
                 size_t open = 0;
                 {
                     const std::lock_guard lock(self->sessionsLock_);
@@ -324,6 +334,7 @@ void HttpServer::Impl::stopNow() {
     beast::error_code ignored;
     acceptor_.close(ignored);
     signals_.cancel(ignored);
+    retry_.cancel();
     std::vector<std::shared_ptr<Session>> open;
     {
         const std::lock_guard lock(sessionsLock_);

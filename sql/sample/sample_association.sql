@@ -170,8 +170,10 @@ from dbo.Name where ID = {id} and JOIN_DATE > convert(varchar(10), dateadd(day, 
   1, 'Portal: welcome for new members', 'SQL', 'WEB_WELCOME', 'WEB');
 
 insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
-values ('select ''Help'' as KEYWORD, ''Questions about '' + @url + ''? Write to help@norvale.example, '' + {user} + ''.'' as DESCRIPTION,
-  0 as RANK, 4 as ICON where @url <> ''''',
+values ('select ''Help'' as KEYWORD,
+  ''For help with '' + p.PAGE + '', write to help@norvale.example, '' + p.USER_NAME + ''.'' as DESCRIPTION,
+  0 as RANK, 4 as ICON
+from (select @url as PAGE, {user} as USER_NAME) p where p.PAGE <> ''''',
   1, 'Portal: help for the page', 'SQL', 'WEB_HELP', 'WEB');
 go
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include "ProductVersion.h"
 #include "ServeFixture.h"
 #include "auth/TicketKey.h"
 #include "auth/Tickets.h"
@@ -102,7 +103,7 @@ TEST_F(ServeApi, TheSampleWebRulesAsJson) {
     const QJsonObject help = list[6].toObject();
     EXPECT_EQ(help["rank"], 32767);
     EXPECT_EQ(help["description"],
-              "Questions about https://portal.example/invoices?x=1? Write to "
+              "For help with https://portal.example/invoices?x=1, write to "
               "help@norvale.example, portal.")
         << "@url is the url parameter, {user} the client's name";
     EXPECT_EQ(list[5].toObject()["icon"], 0);
@@ -315,6 +316,29 @@ TEST_F(ServeApi, TheKeyFileIsTheOwnersAndTheLogHoldsNoSecrets) {
         EXPECT_EQ(line.find("ticket="), std::string::npos) << line;
         EXPECT_EQ(line.find(t.left(20).toStdString()), std::string::npos) << line;
     }
+}
+
+TEST(ServeCommandLine, HelpVersionAndMistakes) {
+    const CommandResult help = runServe({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: kiv-serve -S DATA_SOURCE"));
+    EXPECT_TRUE(help.out.contains("  -U LOGIN ")) << "the database options of every program";
+    const CommandResult version = runServe({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kiv-serve " NORVALE_VERSION "\n");
+    for (const QStringList& wrong :
+         {QStringList{"--listen", "127.0.0.1:80"}, QStringList{"-S", "x.db", "--workers", "0"},
+          QStringList{"-S", "x.db", "--listen", "nohost"}, QStringList{"-S", "x.db", "--bogus"},
+          QStringList{"-S", "x.db", "--list-clients", "--disable-client", "a"}}) {
+        const CommandResult r = runServe(wrong);
+        EXPECT_EQ(r.status, 2) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("kiv-serve: ")) << r.err.toStdString();
+    }
+    // A database without the client table stops the service at once.
+    EmbeddedDatabase empty(EmbeddedDatabase::Install::Nothing);
+    const CommandResult r = runServe({"-S", empty.dataSource(), "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("KIV_install.sql")) << r.err.toStdString();
 }
 
 }  // namespace

@@ -35,16 +35,18 @@ QJsonArray alertsOf(const HttpReply& r) {
     return json(r)["alerts"].toArray();
 }
 
+// Two processes on one embedded database file, with several workers each.
 TEST(ServeFaults, EachRequestSeesOnlyItsOwnOutputRowsUnderConcurrency) {
     SampleService sample;
     sample.addRule("ISO", kWritingRule);
     const std::string token = sample.addClient("c", "ISO");
-    ServeProcess server(sample.arguments({"--workers", "4"}));
+    ServeProcess server(sample.arguments({"--workers", "3"}));
+    ServeProcess second(sample.arguments({"--workers", "2"}));
     std::atomic<int> wrong{0}, answered{0};
     std::vector<std::thread> clients;
     for (int t = 0; t < 8; ++t)
         clients.emplace_back([&, t] {
-            HttpClient client(server.port());
+            HttpClient client(t % 2 ? second.port() : server.port());
             for (int k = 0; k < 25; ++k) {
                 const QString id = QStringLiteral("%1-%2").arg(t).arg(k);
                 const HttpReply r =

@@ -287,12 +287,7 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     const int count = sqlite3_bind_parameter_count(st);
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
-        if (name && name[0] == '@') {
-            if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
-                bindLiteral(st, p, *v);
-                continue;
-            }
-        } else if (const std::optional<size_t> n = markerOfParameter(name)) {
+        if (const std::optional<size_t> n = markerOfParameter(name)) {
             if (values_ && *n >= 1 && *n <= values_->size()) {
                 if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
                 QByteArray& bytes = utf8_[*n - 1];
@@ -302,6 +297,11 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
                 continue;
             }
             fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+        } else if (name && name[0] == '@') {
+            if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
+                bindLiteral(st, p, *v);
+                continue;
+            }
         } else if (name && name[0] == ':') {
             if (const std::optional<SystemValue> v = systemValueOfParameter(name)) {
                 if (*v == SystemValue::Identity && session_.values.identity == 0)

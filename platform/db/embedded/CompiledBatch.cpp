@@ -158,11 +158,11 @@ size_t memoryOf(const std::vector<Unit>& units) {
 }  // namespace
 
 std::string markerParameter(size_t number) {
-    return ":kivsys_marker" + std::to_string(number);
+    return "@kivsys_marker" + std::to_string(number);
 }
 
 std::optional<size_t> markerOfParameter(const char* name) {
-    constexpr std::string_view prefix = ":kivsys_marker";
+    constexpr std::string_view prefix = "@kivsys_marker";
     if (!name || std::string_view(name).substr(0, prefix.size()) != prefix) return std::nullopt;
     return static_cast<size_t>(std::atoll(name + prefix.size()));
 }

@@ -89,7 +89,8 @@ struct CompiledBatch {
 // The text with each "?" marker in code replaced by a parameter named with its number in the
 // order of the text (markerParameter), so that every statement of a batch, however the batch
 // is split, binds the value meant for it. Named, not "?NNN": a number would share SQLite's
-// parameter slots with the named parameters of the system values.
+// parameter slots with the named parameters of the system values; and named as a T-SQL
+// variable is, so that the T-SQL forms read it as an operand.
 std::string numberMarkers(std::string text);
 std::string markerParameter(size_t number);
 // The number of a marker's parameter, by the parameter's name; none for another parameter.

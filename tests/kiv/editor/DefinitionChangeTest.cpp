@@ -146,3 +146,56 @@ TEST_F(EditorTest, FailedInsertLeavesTheSeqnEmpty) {
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+// Another administrator deleted the rule meanwhile: Save and Delete say that nothing was saved
+// or deleted, refill the list and keep the form.
+TEST_F(EditorTest, SaveOrDeleteOfARuleDeletedMeanwhileSaysItNoLongerExists) {
+    const QString gone = addDefinition("Gone");
+    addDefinition("Other");
+    start();
+    clickCell(1, Col::ColAlertName);
+    ASSERT_EQ(form().lblSeqn->text(), gone);
+    form().txtDescription->setText("edited");
+    sql("delete from dbo.tkiv_AlertDefinitions where SEQN = " + gone);
+    const QStringList edited = formValues();
+
+    editor->cmdSave_Click();
+    ASSERT_EQ(desk.messageBoxes().size(), 1u);
+    const auto saved = desk.messageBoxes()[0];
+    EXPECT_EQ(saved.text, "Alert SEQN " + gone + " no longer exists; it was not saved.");
+    EXPECT_EQ(saved.title, "Missing Information");
+    EXPECT_EQ(saved.icon, plat::MsgIcon::Information);
+    EXPECT_EQ(saved.buttons, plat::MsgButtons::OK);
+    EXPECT_EQ(formValues(), edited) << "the form is kept";
+    EXPECT_EQ(column(Col::ColAlertName), QStringList{"Other"}) << "the list is refilled";
+    EXPECT_EQ(definitions(), 1) << "nothing written";
+
+    desk.clear();
+    desk.answerNext(plat::MsgAnswer::Yes);
+    editor->cmdDelete_Click();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0], "Are you sure you want to delete Alert SEQN " + gone + "?");
+    EXPECT_EQ(boxes()[1], "Alert SEQN " + gone + " no longer exists.");
+    EXPECT_EQ(desk.messageBoxes()[1].icon, plat::MsgIcon::Information);
+    EXPECT_EQ(formValues(), edited);
+    EXPECT_EQ(column(Col::ColAlertName), QStringList{"Other"});
+    EXPECT_EQ(definitions(), 1);
+
+    // A rule that is there is saved and deleted without a word.
+    desk.clear();
+    clickCell(1, Col::ColAlertName);
+    form().txtDescription->setText("changed");
+    editor->cmdSave_Click();
+    EXPECT_EQ(scalar("select DESCRIPTION from dbo.tkiv_AlertDefinitions"), "changed");
+    desk.answerNext(plat::MsgAnswer::Yes);
+    editor->cmdDelete_Click();
+    EXPECT_EQ(boxes().size(), 1u) << "only the question";
+    EXPECT_EQ(definitions(), 0);
+    EXPECT_EQ(formValues(), kEmptyForm);
+}
+
+}  // namespace
+}  // namespace editortest

@@ -56,6 +56,8 @@ const Case kCases[] = {
     {"select case when {id} = 'B2' then 'yes' else 'no' end as v", "B2"},
     {"select upper({user}) as v, length({id}) as n", "B2", "b\xc3\xb6" "b"},
     {"select {id} || 'x' as v", "B2"},
+    {"select 'Questions about ' + {id} + '? Write to ' + {user} + '.' as v", "B?2"},
+    {"select NAME from t where N + {id} = 3", "1"},
     {"select NAME from t where ID = {id}; select 2 as later", "B2"},
 };
 
