@@ -23,13 +23,15 @@ main_packages=(
 # Testing in addition: GoogleTest and the benchmark library, the ODBC engine's drivers and the
 # throwaway PostgreSQL server of its tests (and libpq, the floor of the ODBC benchmark), the
 # formatter, the SVG rasteriser of the icon tests, the tools that build and check the Debian
-# package, and sqlite3 and git for scripts.
+# package, sqlite3 and git for scripts, and the browser the web panel's test drives (headless;
+# its driver comes from npm, see below).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqliteodbc odbc-postgresql postgresql libpq-dev
   clang-format librsvg2-bin
   dpkg-dev desktop-file-utils
   sqlite3 git
+  chromium
 )
 
 packages=("${main_packages[@]}")
@@ -62,8 +64,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Node.js and npm run the T-SQL grammar that checks the SQL Server scripts (tests/sql). A Node.js
-# installed from elsewhere already brings npm; Debian's packages serve when there is none.
+# Node.js and npm run the T-SQL grammar that checks the SQL Server scripts (tests/sql) and the
+# web panel's browser test (tests/serve/web, playwright-core driving Debian's chromium; no
+# browser is downloaded). Each test installs its npm packages from its own lock file when it
+# runs. A Node.js installed from elsewhere already brings npm; Debian's packages serve when
+# there is none.
 if [ "$tests" = 1 ] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -3,6 +3,8 @@
 #include "alerts/AlertsRoute.h"
 #include "auth/TicketsRoute.h"
 #include "icons/IconsRoute.h"
+#include "staff/ActionsRoute.h"
+#include "web/PanelRoutes.h"
 
 namespace serve {
 
@@ -20,6 +22,8 @@ void installRoutes(Router& router) {
     AlertsRoute::install(router);
     TicketsRoute::install(router);
     IconsRoute::install(router);
+    PanelRoutes::install(router);
+    ActionsRoute::install(router);
 }
 
 }  // namespace serve

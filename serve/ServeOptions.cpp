@@ -1,6 +1,9 @@
 #include "ServeOptions.h"
 
+#include <stdexcept>
+
 #include "ProductVersion.h"
+#include "web/FrameOrigins.h"
 
 namespace serve {
 
@@ -11,9 +14,11 @@ const QStringList kValued = {
     QStringLiteral("--request-timeout"), QStringLiteral("--ticket-lifetime"),
     QStringLiteral("--key-file"),        QStringLiteral("--max-connections"),
     QStringLiteral("--add-client"),      QStringLiteral("--disable-client"),
-    QStringLiteral("--groups")};
-const QStringList kSwitches = {QStringLiteral("--list-clients"), QStringLiteral("--help"),
-                               QStringLiteral("-?"), QStringLiteral("--version")};
+    QStringLiteral("--groups"),          QStringLiteral("--allowed-origins"),
+    QStringLiteral("--action-lifetime")};
+const QStringList kSwitches = {QStringLiteral("--list-clients"), QStringLiteral("--staff"),
+                               QStringLiteral("--help"), QStringLiteral("-?"),
+                               QStringLiteral("--version")};
 
 bool takesValue(const QString& option) {
     return plat::db::LoginOptions::isOption(option) || kValued.contains(option);
@@ -39,6 +44,7 @@ QString ServeOptions::helpText() {
     const QString usage = QStringLiteral(
         "usage: kiv-serve -S DATA_SOURCE [-d DATABASE] [-U LOGIN] [options]\n"
         "       kiv-serve -S DATA_SOURCE --add-client NAME --groups G1[,G2...]\n"
+        "       kiv-serve -S DATA_SOURCE --add-client NAME --staff [--groups G1[,G2...]]\n"
         "       kiv-serve -S DATA_SOURCE --list-clients | --disable-client NAME\n"
         "\n"
         "Serves the alerts of the web rule groups over HTTP: GET /api/v1/alerts runs the\n"
@@ -59,6 +65,12 @@ QString ServeOptions::helpText() {
         "  --add-client NAME      make an API client allowed the groups of --groups and print\n"
         "                         its token, once, alone on a line of standard output\n"
         "  --groups G1,G2         the rule groups of --add-client\n"
+        "  --staff                with --add-client: a staff client, which may also ask for\n"
+        "                         the desktop rules (the blank group) and perform SQL actions\n"
+        "  --allowed-origins O1,O2  the sites (scheme://host[:port]) that may show the web\n"
+        "                         panel /panel in a frame (default: none)\n"
+        "  --action-lifetime S    a staff action's handle expires after S seconds, or with\n"
+        "                         its ticket if that is sooner (default 300)\n"
         "  --list-clients         print each client: name, groups, enabled or disabled\n"
         "  --disable-client NAME  refuse the client's token and tickets from now on\n"
         "  --version              print the version and exit\n"
@@ -155,6 +167,20 @@ ServeOptions::Outcome ServeOptions::parse(const QStringList& arguments, QString&
             ++commands;
         } else if (option == QLatin1String("--groups")) {
             groups = value.split(QLatin1Char(','));
+        } else if (option == QLatin1String("--staff")) {
+            staff = true;
+        } else if (option == QLatin1String("--allowed-origins")) {
+            try {
+                FrameOrigins::parse(value);
+            } catch (const std::invalid_argument& e) {
+                message = usageError(QStringLiteral("--allowed-origins: ") +
+                                     QString::fromStdString(e.what()));
+                return Outcome::Invalid;
+            }
+            allowedOrigins = value;
+        } else if (option == QLatin1String("--action-lifetime")) {
+            if (!number(value, 1, 86400, actionLifetime))
+                return bad(QStringLiteral("1 to 86400 seconds"));
         }
     }
     if (server.isEmpty()) {
@@ -166,9 +192,9 @@ ServeOptions::Outcome ServeOptions::parse(const QStringList& arguments, QString&
             QStringLiteral("give one of --add-client, --list-clients and --disable-client"));
         return Outcome::Invalid;
     }
-    if ((command == Command::AddClient) != !groups.isEmpty()) {
+    if ((command == Command::AddClient) != (!groups.isEmpty() || staff)) {
         message = usageError(
-            QStringLiteral("--add-client needs --groups, and --groups needs --add-client"));
+            QStringLiteral("--add-client needs --groups or --staff, and those need --add-client"));
         return Outcome::Invalid;
     }
     return Outcome::Run;

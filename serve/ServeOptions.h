@@ -22,6 +22,9 @@ struct ServeOptions : plat::db::LoginOptions {
     int maxConnections = 1000;  // --max-connections
     QString client;             // --add-client / --disable-client NAME
     QStringList groups;         // --groups G1,G2
+    bool staff = false;         // --staff (with --add-client)
+    QString allowedOrigins;     // --allowed-origins O1,O2: sites that may frame the panel
+    int actionLifetime = 300;   // --action-lifetime, seconds
 
     enum class Outcome {
         Run,      // go on

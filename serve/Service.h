@@ -6,12 +6,16 @@
 
 #include "auth/Tickets.h"
 #include "http/Router.h"
+#include "staff/ActionStore.h"
+#include "web/FrameOrigins.h"
 
 namespace serve {
 
 struct ServiceSettings {
     QString connectionString;  // holds the password: never shown
     std::chrono::seconds ticketLifetime{300};
+    FrameOrigins frameOrigins;                 // the sites that may frame the web panel
+    std::chrono::seconds actionLifetime{300};  // how long a staff action's handle lives
 };
 
 class Service {
@@ -22,6 +26,8 @@ class Service {
 
     const ServiceSettings& settings() const { return settings_; }
     const TicketSigner& tickets() const { return tickets_; }
+    // The SQL actions answered to staff tickets; locked inside, so every worker uses it.
+    ActionStore& actions() const { return actions_; }
     // Filled by installRoutes before the server starts.
     Router& router() { return router_; }
     const Router& router() const { return router_; }
@@ -29,6 +35,7 @@ class Service {
   private:
     ServiceSettings settings_;
     TicketSigner tickets_;
+    mutable ActionStore actions_;
     Router router_;
 };
 

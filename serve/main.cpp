@@ -33,12 +33,13 @@ int manageClients(const serve::ServeOptions& options, serve::ServiceDatabase& da
     switch (options.command) {
         case serve::ServeOptions::Command::AddClient: {
             QString problem = serve::ApiClients::nameProblem(options.client);
-            if (problem.isEmpty()) problem = serve::ApiClients::groupsProblem(options.groups);
+            if (problem.isEmpty())
+                problem = serve::ApiClients::groupsProblem(options.groups, options.staff);
             if (!problem.isEmpty()) {
                 printError(problem);
                 return 1;
             }
-            const QByteArray token = clients.add(options.client, options.groups);
+            const QByteArray token = clients.add(options.client, options.groups, options.staff);
             // The only time the token is shown: alone on its line, for a script to keep.
             std::fprintf(stdout, "%s\n", token.constData());
             std::fflush(stdout);
@@ -46,9 +47,9 @@ int manageClients(const serve::ServeOptions& options, serve::ServiceDatabase& da
         }
         case serve::ServeOptions::Command::ListClients:
             for (const serve::ApiClient& c : clients.list())
-                std::fprintf(stdout, "%s\t%s\t%s\n", c.name.toUtf8().constData(),
+                std::fprintf(stdout, "%s\t%s\t%s%s\n", c.name.toUtf8().constData(),
                              c.groups.join(QLatin1Char(',')).toUtf8().constData(),
-                             c.enabled ? "enabled" : "disabled");
+                             c.enabled ? "enabled" : "disabled", c.staff ? "\tstaff" : "");
             return 0;
         case serve::ServeOptions::Command::DisableClient:
             if (!clients.disable(options.client)) {
@@ -68,6 +69,8 @@ int serveRequests(const serve::ServeOptions& options, const QString& connectionS
     serve::ServiceSettings settings;
     settings.connectionString = connectionString;
     settings.ticketLifetime = std::chrono::seconds(options.ticketLifetime);
+    settings.frameOrigins = serve::FrameOrigins::parse(options.allowedOrigins);
+    settings.actionLifetime = std::chrono::seconds(options.actionLifetime);
     serve::Service service(std::move(settings), key);
     serve::installRoutes(service.router());
 

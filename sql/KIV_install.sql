@@ -78,8 +78,9 @@ go
 
 -- The API clients of kiv-serve, the HTTP service of the web rule groups: a name, the SHA-256
 -- hash of the client's token in hexadecimal (the token itself is never stored), the rule groups
--- it may ask for, separated by commas, and whether it is enabled. kiv-serve --add-client makes
--- a row and prints its token once.
+-- it may ask for, separated by commas, whether it is enabled, and whether it is a staff tool
+-- (which may also ask for the desktop rules and perform SQL actions). kiv-serve --add-client
+-- makes a row and prints its token once.
 if object_id(N'dbo.tkiv_ApiClients', N'U') is null
 begin
     create table dbo.tkiv_ApiClients (
@@ -90,7 +91,9 @@ begin
         RULE_GROUPS nvarchar(400) not null
             constraint DF_tkiv_ApiClients_RULE_GROUPS default (N''),
         ENABLED bit not null
-            constraint DF_tkiv_ApiClients_ENABLED default (1)
+            constraint DF_tkiv_ApiClients_ENABLED default (1),
+        STAFF bit not null
+            constraint DF_tkiv_ApiClients_STAFF default (0)
     )
 end
 go

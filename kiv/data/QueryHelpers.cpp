@@ -43,9 +43,7 @@ QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
     Procedure proc(MODULE_PROCEDURE("Exec_SQL_SP_String"), Procedure::Style::NoSource);
     QString result;
     RowSet rs;
-    const QString batch = QStringLiteral("if exists (select 1 from sys.objects where name = ") +
-                          SqlText(objectName) + QStringLiteral(") begin ") + sql +
-                          QStringLiteral(" end");
+    const QString batch = ExistenceGuarded(sql, objectName);
     onSharedConnection(proc,
                        [&](Connection& c) { rs = c.execute(batch, CommandOptions::Text); });
     proc(120, [&] {
@@ -107,6 +105,16 @@ RowSet FetchRS(const QString& sql, bool* cancelled) {
 
 RowSet FetchRS(const QString& sql, const std::vector<QString>& values, bool* cancelled) {
     return fetchRS(sql, &values, cancelled);
+}
+
+QString ExistenceGuarded(const QString& sql, const QString& objectName) {
+    return QStringLiteral("if exists (select 1 from sys.objects where name = ") +
+           SqlText(objectName) + QStringLiteral(") begin ") + sql + QStringLiteral(" end");
+}
+
+QString OverviewStatement(const QString& id, const QString& authId) {
+    return QStringLiteral("exec dbo.") + kOverviewProcedure + QLatin1Char(' ') + SqlText(id) +
+           QStringLiteral(", ") + SqlText(authId);
 }
 
 QString SqlText(const QString& text) {

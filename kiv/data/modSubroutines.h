@@ -50,6 +50,12 @@ KIV_EXPORT bool Exec_SQL_No_Return(const QString& sql);
 // The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object `objectName`
 // exists; empty when it does not or gives no row.
 KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
+// The batch Exec_SQL_SP_String runs: `sql` only when an object named `objectName` exists.
+KIV_EXPORT QString ExistenceGuarded(const QString& sql, const QString& objectName);
+// The statement of the record's overview text: the overview procedure for the record `id` and
+// the user's authorisation ID, for Exec_SQL_SP_String with the object name below.
+KIV_EXPORT QString OverviewStatement(const QString& id, const QString& authId);
+inline const QString kOverviewProcedure = QStringLiteral("pkiv_calculate_fixed_text");
 // The columns of the first row, trimmed; empty texts when there is no row.
 KIV_EXPORT QStringList FetchStrings(const QString& sql);
 // The open row set on its first row, or a row set that is not open after a failure. With

@@ -393,9 +393,8 @@ void ctlKIV::RefreshAlerts(bool force) {
 
 QString ctlKIV::OverviewText(const QString& id) {
     return modSubroutines::Exec_SQL_SP_String(
-        QStringLiteral("exec dbo.pkiv_calculate_fixed_text ") + modSubroutines::SqlText(id) +
-            QStringLiteral(", ") + modSubroutines::SqlText(modSubroutines::sAuthID()),
-        QStringLiteral("pkiv_calculate_fixed_text"));
+        modSubroutines::OverviewStatement(id, modSubroutines::sAuthID()),
+        modSubroutines::kOverviewProcedure);
 }
 
 bool ctlKIV::ShowPage(unsigned generation) {

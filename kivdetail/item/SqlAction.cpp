@@ -16,6 +16,12 @@ QString SqlActionStatement(const QString& sActionText, const QString& sKeyValue)
         sActionText, {{u"{ID}", &qKey, Qt::CaseSensitive, LiteralFilling::InString::Text}});
 }
 
+QString SqlActionFor(const AlertOutput& alert) {
+    const QString sCommand = trimBlanks(alert.sActionText);
+    return alert.sEventType == QLatin1String("ID") ? SqlActionStatement(sCommand, alert.sKeyValue)
+                                                   : sCommand;
+}
+
 bool DoActionSQLInContainer(const plat::ActiveControl& item, const QString& sSQL) {
     Procedure proc(procName("DoActionSQLInContainer"), Procedure::Style::Silent);
     proc(100,

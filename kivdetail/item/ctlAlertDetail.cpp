@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "ActionType.h"
 #include "AlertFields.h"
 #include "DetailWindowHook.h"
 #include "ItemModule.h"
@@ -439,13 +440,7 @@ QString ctlAlertDetail::ActionType() const {
     return record_.sActionType;
 }
 void ctlAlertDetail::setActionType(const QString& value) {
-    const QString first = trimBlanks(value).left(1).toUpper();
-    if (first == QLatin1String("S"))
-        record_.sActionType = QStringLiteral("SQL");
-    else if (first == QLatin1String("T"))
-        record_.sActionType = QStringLiteral("TaskCentre");
-    else
-        record_.sActionType = QStringLiteral("Launch");
+    record_.sActionType = normalisedActionType(value);
 }
 
 bool ctlAlertDetail::AutoPopup() const {
@@ -670,7 +665,7 @@ void ctlAlertDetail::PerformAction() {
     proc(110, [&] {
         const bool byId = record_.sEventType == QLatin1String("ID");
         if (record_.sActionType == QLatin1String("SQL")) {
-            if (byId) sCommand = SqlActionStatement(sCommand, record_.sKeyValue);
+            sCommand = SqlActionFor(record_);
             // The panel runs the statement, which may take a while.
             const plat::BusyCursor busy;
             bSuccess = DoActionSQLInContainer(*this, sCommand);

@@ -3,6 +3,7 @@
 #include "Worker.h"
 #include "alerts/AlertJson.h"
 #include "auth/Caller.h"
+#include "staff/StaffAnswer.h"
 
 namespace serve {
 
@@ -42,7 +43,9 @@ Response alerts(const Request& request, Worker& worker) {
 
     const AlertAnswer answer = worker.rules().run(
         group, id, caller.user, url.isNull() ? QStringLiteral("") : url, *request.stop);
-    return Response::json(200, AlertJson::answer(answer));
+    QJsonObject json = AlertJson::answer(answer, StaffAnswer::actions(caller, request, worker));
+    StaffAnswer::addOverview(caller, worker, json);
+    return Response::json(200, json);
 }
 
 }  // namespace

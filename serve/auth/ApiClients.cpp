@@ -11,7 +11,7 @@ namespace serve {
 namespace {
 
 const QString kSelect = QStringLiteral(
-    "select CLIENT_NAME, TOKEN_HASH, RULE_GROUPS, ENABLED from dbo.tkiv_ApiClients ");
+    "select CLIENT_NAME, TOKEN_HASH, RULE_GROUPS, ENABLED, STAFF from dbo.tkiv_ApiClients ");
 
 bool hasControl(const QString& text) {
     for (const QChar c : text)
@@ -34,6 +34,9 @@ ApiClient clientOf(const plat::db::RowSet& rs) {
     c.name = rs.value(0).toText();
     c.groups = rs.value(2).textOrEmpty().split(QLatin1Char(','), Qt::SkipEmptyParts);
     c.enabled = rs.value(3).toText().trimmed() != QLatin1String("0");
+    const QString staff = rs.value(4).textOrEmpty().trimmed();
+    c.staff = staff == QLatin1String("1") ||
+              staff.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return c;
 }
 
@@ -50,8 +53,8 @@ QString ApiClients::nameProblem(const QString& name) {
     return {};
 }
 
-QString ApiClients::groupsProblem(const QStringList& groups) {
-    if (groups.isEmpty()) return QStringLiteral("a client needs at least one rule group");
+QString ApiClients::groupsProblem(const QStringList& groups, bool staff) {
+    if (groups.isEmpty() && !staff) return QStringLiteral("a client needs at least one rule group");
     for (const QString& g : groups)
         if (g.isEmpty() || g.size() > 20 || g.contains(QLatin1Char(',')) || hasControl(g) ||
             !trimmed(g))
@@ -63,16 +66,17 @@ QString ApiClients::groupsProblem(const QStringList& groups) {
     return {};
 }
 
-QByteArray ApiClients::add(const QString& name, const QStringList& groups) {
+QByteArray ApiClients::add(const QString& name, const QStringList& groups, bool staff) {
     if (byNameAny(name))
         throw plat::RuntimeError(3604,
                                  QStringLiteral("a client named \"%1\" exists already").arg(name));
     const QByteArray token = Tokens::make();
     connection_.execute(
         QStringLiteral("insert into dbo.tkiv_ApiClients (CLIENT_NAME, TOKEN_HASH, RULE_GROUPS, "
-                       "ENABLED) values (%1, '%2', %3, 1)")
+                       "ENABLED, STAFF) values (%1, '%2', %3, 1, %4)")
             .arg(literal(name), QString::fromLatin1(Tokens::hash(token)),
-                 literal(groups.join(QLatin1Char(',')))));
+                 literal(groups.join(QLatin1Char(','))),
+                 staff ? QStringLiteral("1") : QStringLiteral("0")));
     return token;
 }
 

@@ -18,6 +18,7 @@ struct ApiClient {
     QString name;
     QStringList groups;
     bool enabled = false;
+    bool staff = false;  // a staff tool: the desktop rules and SQL actions (StaffAnswer)
 };
 
 class ApiClients {
@@ -27,13 +28,14 @@ class ApiClients {
     // Why `name` cannot name a client (empty: it can): 1 to 50 characters, no control
     // characters, no blanks at either end.
     static QString nameProblem(const QString& name);
-    // Why `groups` cannot be a client's groups (empty: they can): at least one, each 1 to 20
-    // characters without commas, control characters or blanks at either end.
-    static QString groupsProblem(const QStringList& groups);
+    // Why `groups` cannot be a client's groups (empty: they can): at least one (none for a
+    // staff client), each 1 to 20 characters without commas, control characters or blanks at
+    // either end.
+    static QString groupsProblem(const QStringList& groups, bool staff = false);
 
     // Creates an enabled client and returns its token. Raises RuntimeError when the name is
     // taken or the statement fails.
-    QByteArray add(const QString& name, const QStringList& groups);
+    QByteArray add(const QString& name, const QStringList& groups, bool staff = false);
     // Every client, by name.
     std::vector<ApiClient> list();
     // Disables a client; false when there is none of that name.

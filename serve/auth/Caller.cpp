@@ -7,7 +7,8 @@
 namespace serve {
 
 bool Caller::mayAsk(const QString& group) const {
-    return client.groups.contains(group, Qt::CaseSensitive);
+    // Staff may also ask for the desktop rules, the blank group.
+    return client.groups.contains(group, Qt::CaseSensitive) || (client.staff && group.isEmpty());
 }
 
 Response unauthorized(const QString& message) {

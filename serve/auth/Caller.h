@@ -23,7 +23,8 @@ struct Caller {
     // Set when the request came with a ticket: it allows exactly its group and record.
     std::optional<Ticket> ticket;
 
-    // Whether the client may ask for rule group `group` (exactly as the client row names it).
+    // Whether the client may ask for rule group `group` (exactly as the client row names it;
+    // a staff client also for the blank group, the desktop rules).
     bool mayAsk(const QString& group) const;
 };
 

@@ -47,12 +47,14 @@ create table if not exists tkiv_AlertOutput (
 create index if not exists IX_tkiv_AlertOutput_OWNER_SPID on tkiv_AlertOutput (OWNER_SPID);
 -- The API clients of kiv-serve, the HTTP service of the web rule groups: a name, the SHA-256
 -- hash of the client's token in hexadecimal (the token itself is never stored), the rule groups
--- it may ask for, separated by commas, and whether it is enabled.
+-- it may ask for, separated by commas, whether it is enabled, and whether it is a staff tool
+-- (which may also ask for the desktop rules and perform SQL actions).
 create table if not exists tkiv_ApiClients (
     CLIENT_NAME varchar(50) collate nocase primary key not null,
     TOKEN_HASH char(64) not null unique,
     RULE_GROUPS varchar(400) collate nocase not null default '',
-    ENABLED bit not null default 1
+    ENABLED bit not null default 1,
+    STAFF bit not null default 0
 );
 go
 

@@ -12,7 +12,7 @@ tests="$(bash "$root/scripts/bootstrap.sh" --list tests)"
 # Packages that serve only the tests, the packaging check or the icon generation, and one that
 # nothing uses.
 for p in libgtest-dev libgmock-dev googletest libbenchmark-dev postgresql odbc-postgresql \
-    libsqliteodbc clang-format librsvg2-bin dpkg-dev desktop-file-utils libqt6svg6; do
+    libsqliteodbc clang-format librsvg2-bin dpkg-dev desktop-file-utils libqt6svg6 chromium; do
   if grep -qx "$p" <<<"$main"; then fail "the main command's list holds $p"; fi
 done
 # What building and showing the panel needs stays in the main list.

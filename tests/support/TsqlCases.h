@@ -38,6 +38,11 @@ constexpr Case kValues[] = {
      "cast(@i as varchar(5)) + '|' + @s + '|' + cast(@n as varchar(5))", "7|abc|15"},
     {"declare @m int; select @m = max(N) from dbo.Numbers where N < 4;", "@m * 2", "6"},
     {"declare @t varchar(20) = 'x'; select @t = T from dbo.Numbers where N = 99;", "@t", "x"},
+    {"declare @d datetime = '2024-03-05 14:07:09';", "cast(@d as varchar(30))",
+     "Mar  5 2024  2:07PM"},
+    {"declare @d datetime = '2024-03-05 14:07:09';", "convert(varchar(10), @d + 1, 120)",
+     "2024-03-06"},
+    {"declare @x decimal(6, 2) = 2.5;", "cast(@x as varchar(10))", "2.50"},
     // + with T-SQL's types, integer division.
     {"", "'5' + 3", "8"},
     {"", "'5' + '3'", "53"},
@@ -67,6 +72,9 @@ constexpr Case kValues[] = {
     {"", "str(123.45, 2, 2)", "**"},
     {"", "'[' + space(3) + ']'", "[   ]"},
     {"", "(select string_agg(T, ',') from dbo.Numbers where N <= 2)", "one,two"},
+    // LIKE with character sets, without regard to case.
+    {"", "(select count(*) from dbo.Numbers where T like '[F-O]%')", "3"},
+    {"", "(select count(*) from dbo.Numbers where T like '[^t]%' and T not like '%[e]')", "1"},
     // CAST and CONVERT with the styles rules use.
     {"", "cast('123' as int) + 1", "124"},
     {"", "cast(2.7 as int)", "2"},
@@ -127,31 +135,34 @@ constexpr Case kValues[] = {
     {"", "(select avg(N) from dbo.Numbers where N in (1, 2))", "1"},
 };
 
-// Texts SQL Server fails, or the engine does not carry out: the failure's text.
+// Texts SQL Server fails, or the engine does not carry out: the failure's number (SQL Server's,
+// or 40000 for the engine's refusal) and text.
 struct Failure {
     const char* sql;
+    long number;
     const char* message;
 };
 
 constexpr Failure kFailures[] = {
-    {"select 'Due: ' + 5", "Conversion failed when converting the varchar value 'Due: ' to data "
-                           "type int."},
-    {"select 1 / 0", "Divide by zero error encountered."},
-    {"select cast('2.5' as int)",
+    {"select 'Due: ' + 5", 245,
+     "Conversion failed when converting the varchar value 'Due: ' to data type int."},
+    {"select 1 / 0", 8134, "Divide by zero error encountered."},
+    {"select cast('2.5' as int)", 245,
      "Conversion failed when converting the varchar value '2.5' to data type int."},
-    {"select N from dbo.Numbers cross apply (select 1 as X) a",
+    {"select N from dbo.Numbers cross apply (select 1 as X) a", 40000,
      "The embedded engine does not support CROSS APPLY."},
-    {"select N from dbo.Numbers outer apply (select 1 as X) a",
+    {"select N from dbo.Numbers outer apply (select 1 as X) a", 40000,
      "The embedded engine does not support OUTER APPLY."},
-    {"while 1 = 0 select 1", "The embedded engine does not support WHILE."},
-    {"select N from dbo.Numbers for xml path",
+    {"while 1 = 0 select 1", 40000, "The embedded engine does not support WHILE."},
+    {"select N from dbo.Numbers for xml path", 40000,
      "The embedded engine does not support FOR XML."},
-    {"select top 1 with ties N from dbo.Numbers order by N",
+    {"select top 1 with ties N from dbo.Numbers order by N", 40000,
      "The embedded engine does not support TOP ... WITH TIES."},
-    {"select N from dbo.Numbers where T like '[a-c]%'",
-     "The embedded engine does not support character sets ([...]) in LIKE patterns."},
-    {"declare @t table (N int)", "The embedded engine does not support table variables."},
-    {"merge dbo.Numbers as t using dbo.Numbers as s on t.N = s.N when matched then delete;",
+    {"select N from dbo.Numbers where T like '[a-c]%' escape '!'", 40000,
+     "The embedded engine does not support character sets ([...]) in LIKE patterns with "
+     "ESCAPE."},
+    {"declare @t table (N int)", 40000, "The embedded engine does not support table variables."},
+    {"merge dbo.Numbers as t using dbo.Numbers as s on t.N = s.N when matched then delete;", 40000,
      "The embedded engine does not support MERGE."},
 };
 

@@ -6,6 +6,7 @@
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
+#include "TsqlValue.h"
 #include "Variables.h"
 
 namespace plat::db::embedded {
@@ -106,7 +107,10 @@ void BatchRunner::failSqlite() {
         ((code & 0xff) == SQLITE_BUSY && session_.stop != Stop::None))
         fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
                                                     : QStringLiteral("Query timeout expired"));
-    fail(code, QString::fromUtf8(sqlite3_errmsg(session_.db.get())));
+    const QString text = QString::fromUtf8(sqlite3_errmsg(session_.db.get()));
+    // A T-SQL function's failure carries SQL Server's number for it.
+    const long number = (code & 0xff) == SQLITE_ERROR ? tsqlErrorNumber(text) : 0;
+    fail(number != 0 ? number : code, text);
 }
 
 void BatchRunner::run(const QString& text) {

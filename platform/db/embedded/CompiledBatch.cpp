@@ -6,6 +6,7 @@
 
 #include "../SqlScript.h"
 #include "Rewriter.h"
+#include "TsqlForms.h"
 #include "Variables.h"
 
 namespace plat::db::embedded {
@@ -183,6 +184,7 @@ std::string numberMarkers(std::string text) {
 }
 
 CompiledBatch compileBatch(std::string text) {
+    const DeclaredTypes declared;
     const Source src(numberMarkers(std::move(text)));
     CompiledBatch batch;
     for (const SqlScript::Range& r : SqlScript::ranges(src.text, src.toks)) {
@@ -200,6 +202,7 @@ CompiledBatch compileBatch(std::string text) {
 }
 
 CompiledBatch compileProcedure(std::string definition) {
+    const DeclaredTypes declared;
     const Source body(numberMarkers(std::move(definition)));
     CompiledBatch batch;
     try {

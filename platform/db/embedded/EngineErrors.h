@@ -6,6 +6,8 @@ namespace plat::db::embedded {
 
 constexpr long kStatementError = -2147217900;  // 0x80040E14: a failed statement
 constexpr long kConnectError = -2147467259;    // 0x80004005: a failed connection
+// The native number of the failure that names a T-SQL construct the engine does not support.
+constexpr long kNotSupported = 40000;
 
 // A statement failed with the engine's or SQLite's number and text. execute() turns it into the
 // driver message and the RuntimeError the client sees.

@@ -138,6 +138,11 @@ void FormsWriter::putToken(size_t k, std::string& out) {
     out.append(s_.text, t.begin, t.end - t.begin);
 }
 
+bool FormsWriter::namedParameter(size_t k, size_t e) const {
+    return punctAt(k, e, ':') && k + 1 < e && s_.toks[k + 1].kind == Kind::Word &&
+           s_.toks[k].end == s_.toks[k + 1].begin;
+}
+
 bool FormsWriter::startsOperand(size_t k, size_t e) const {
     const TsqlToken& t = s_.toks[k];
     switch (t.kind) {
@@ -149,7 +154,7 @@ bool FormsWriter::startsOperand(size_t k, size_t e) const {
             return true;
         case Kind::Punct:
             return punctAt(k, e, '(') || punctAt(k, e, '-') || punctAt(k, e, '+') ||
-                   punctAt(k, e, '~');
+                   punctAt(k, e, '~') || namedParameter(k, e);
         case Kind::Word: {
             const std::string w = lowerWord(k);
             if (!isClauseWord(w)) return true;
@@ -218,13 +223,25 @@ size_t FormsWriter::primary(size_t k, size_t e, Piece& out) {
         out.numberLiteral = true;
         return k + 1;
     }
+    if (namedParameter(k, e)) {  // a bound value's ":name"
+        putToken(k, out.text);
+        putToken(k + 1, out.text);
+        return k + 2;
+    }
+    if (t.kind == Kind::Parameter) {
+        const std::string name = lowerAscii(raw(k).substr(1));
+        if (const std::string* type = DeclaredTypes::typeOf(name)) {
+            out.text += gap(k) + " " + kCastFunction + "(" + raw(k) + ", " +
+                        TsqlTokenizer::quote(*type) + ")";
+            markChanged();
+            return k + 1;
+        }
+    }
     if (punctAt(k, e, '(')) {
         const size_t close = closing(k, e);
         out.text += gap(k) + "(";
-        const size_t before = out.text.size();
         walk(k + 1, close, out.text);
         out.numberLiteral = close == k + 2 && s_.toks[k + 1].kind == Kind::Number;
-        (void)before;
         if (close < e) out.text += gap(close) + ")";
         return std::min(close + 1, e);
     }

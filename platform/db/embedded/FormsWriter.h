@@ -27,6 +27,7 @@ class FormsWriter {
 
     // Expressions (ExpressionForms.cpp).
     bool startsOperand(size_t k, size_t e) const;
+    bool namedParameter(size_t k, size_t e) const;  // ":name" at k
     size_t additive(size_t k, size_t e, Piece& out);
     size_t multiplicative(size_t k, size_t e, Piece& out);
     size_t unary(size_t k, size_t e, Piece& out);
@@ -39,6 +40,7 @@ class FormsWriter {
     size_t top(size_t k, size_t e);
     size_t tableHint(size_t k, size_t e);
     size_t createTemp(size_t k, size_t e, std::string& out);
+    size_t likeSets(size_t k, size_t e, std::string& out);
     // The end of the query whose select list starts at k: an unmatched ")", ";" or e.
     size_t queryEnd(size_t k, size_t e) const;
 

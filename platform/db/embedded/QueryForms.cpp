@@ -15,6 +15,61 @@ constexpr const char* kTableHints[] = {
     "keepidentity", "keepdefaults",   "ignore_constraints", "ignore_triggers",
 };
 
+// A LIKE pattern as a GLOB pattern that matches the same texts without regard to (ASCII) case:
+// % and _ become * and ?, a character set keeps its ranges and negation, letters match both
+// cases, GLOB's own * ? [ stand for themselves.
+std::string globOfLike(const std::string& p) {
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto other = [](char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c - 'A' + 'a');
+    };
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '%') {
+            out += '*';
+        } else if (c == '_') {
+            out += '?';
+        } else if (c == '*' || c == '?') {
+            out += '[';
+            out += c;
+            out += ']';
+        } else if (c == '[') {
+            const size_t start = i + 1 + (i + 1 < p.size() && p[i + 1] == '^' ? 1 : 0);
+            const size_t close = p.find(']', start + 1);
+            if (start >= p.size() || close == std::string::npos) {
+                out += "[[]";
+                continue;
+            }
+            out += '[';
+            if (start > i + 1) out += '^';
+            std::string extra;
+            for (size_t k = start; k < close; ++k) {
+                out += p[k];
+                if (k + 2 < close && p[k + 1] == '-' && isLetter(p[k]) && isLetter(p[k + 2])) {
+                    out += p.substr(k + 1, 2);
+                    extra += other(p[k]);
+                    extra += '-';
+                    extra += other(p[k + 2]);
+                    k += 2;
+                } else if (isLetter(p[k])) {
+                    extra += other(p[k]);
+                }
+            }
+            out += extra + ']';
+            i = close;
+        } else if (isLetter(c)) {
+            out += '[';
+            out += c;
+            out += other(c);
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool isTableHint(const std::string& w) {
     for (const char* h : kTableHints)
         if (w == h) return true;
@@ -34,6 +89,10 @@ void FormsWriter::walk(size_t k, size_t e, std::string& out) {
             continue;
         }
         if (const size_t next = tableHint(k, e); next != k) {
+            k = next;
+            continue;
+        }
+        if (const size_t next = likeSets(k, e, out); next != k) {
             k = next;
             continue;
         }
@@ -131,6 +190,19 @@ size_t FormsWriter::tableHint(size_t k, size_t e) {
     if (close >= e || !isTableHint(lowerWord(k + 2))) return k;
     markChanged();
     return close + 1;
+}
+
+// `x like '[a-c]%'`: SQLite's LIKE knows no character sets; GLOB does, so a pattern literal
+// that holds one runs as the GLOB pattern that matches the same texts.
+size_t FormsWriter::likeSets(size_t k, size_t e, std::string& out) {
+    if (!word(k, e, "like") || k + 1 >= e || s_.toks[k + 1].kind != Kind::String ||
+        word(k + 2, e, "escape"))
+        return k;
+    const std::string pattern = TsqlTokenizer::stringValue(s_.text, s_.toks[k + 1]);
+    if (pattern.find('[') == std::string::npos) return k;
+    out += gap(k) + "glob" + gap(k + 1) + TsqlTokenizer::quote(globOfLike(pattern));
+    markChanged();
+    return k + 2;
 }
 
 // `create table #name` makes a table in SQLite's temp schema: private to the connection and

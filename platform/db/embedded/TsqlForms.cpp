@@ -1,6 +1,7 @@
 #include "TsqlForms.h"
 
 #include "FormsWriter.h"
+#include "TsqlTypes.h"
 
 namespace plat::db::embedded {
 namespace {
@@ -40,8 +41,9 @@ void refuseUnsupported(const Source& s, size_t i, size_t e) {
         const std::string w = lowerAt(s, k, e);
         if (w.empty()) {
             if (s.toks[k].kind == Kind::String && k > i && lowerAt(s, k - 1, e) == "like" &&
+                lowerAt(s, k + 1, e) == "escape" &&
                 TsqlTokenizer::stringValue(s.text, s.toks[k]).find('[') != std::string::npos)
-                notSupported(QStringLiteral("character sets ([...]) in LIKE patterns"));
+                notSupported(QStringLiteral("character sets ([...]) in LIKE patterns with ESCAPE"));
             continue;
         }
         if (w == "apply" && k > i) {
@@ -103,6 +105,32 @@ std::optional<std::string> selectInto(const Source& s, size_t i, size_t e) {
 }
 
 }  // namespace
+
+namespace {
+thread_local std::vector<std::pair<std::string, std::string>> tlDeclared;
+thread_local int tlCompilations = 0;
+}  // namespace
+
+DeclaredTypes::DeclaredTypes() {
+    if (tlCompilations++ == 0) tlDeclared.clear();
+}
+
+DeclaredTypes::~DeclaredTypes() {
+    if (--tlCompilations == 0) tlDeclared.clear();
+}
+
+void DeclaredTypes::declare(const std::string& name, const std::string& type) {
+    if (tlCompilations == 0) return;
+    const std::optional<TsqlType> t = parseType(type);
+    if (!t || t->isText() || t->isInteger() || t->base == TsqlType::Base::Float) return;
+    tlDeclared.emplace_back(name, lowerAscii(type));
+}
+
+const std::string* DeclaredTypes::typeOf(const std::string& name) {
+    for (auto it = tlDeclared.rbegin(); it != tlDeclared.rend(); ++it)
+        if (it->first == name) return &it->second;
+    return nullptr;
+}
 
 void notSupported(const QString& what) {
     fail(kNotSupported, QStringLiteral("The embedded engine does not support %1.").arg(what));

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EngineErrors.h"
+
 #ifndef SQLITE_RESULT_SUBTYPE
 #define SQLITE_RESULT_SUBTYPE 0
 #endif
@@ -71,6 +73,29 @@ void registerFunction(sqlite3* db, const char* name, int args, TsqlFunction fn,
                       (deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, name, args, flags, reinterpret_cast<void*>(fn), callFunction,
                                nullptr, nullptr, nullptr);
+}
+
+long tsqlErrorNumber(const QString& text) {
+    static const std::pair<const char*, long> kNumbers[] = {
+        {"Conversion failed when converting date", 241},
+        {"Conversion failed", 245},
+        {"Divide by zero", 8134},
+        {"Arithmetic overflow", 8115},
+        {"Error converting data type", 8114},
+        {"Invalid length parameter", 537},
+        {"Explicit conversion from data type", 529},
+        {"An invalid floating point operation", 3623},
+        {"The datediff function resulted in an overflow", 535},
+        {"Operand data type", 8117},
+        {"The data types", 402},
+        {"Adding a value to a 'datetime' column", 517},
+        {"The embedded engine does not support", kNotSupported},
+    };
+    for (const auto& [prefix, number] : kNumbers)
+        if (text.startsWith(QLatin1String(prefix))) return number;
+    if (text.endsWith(QLatin1String("is not a recognized datepart option."))) return 155;
+    if (text.endsWith(QLatin1String("is not a defined system type."))) return 243;
+    return 0;
 }
 
 std::string textOf(const TsqlValue& v) {

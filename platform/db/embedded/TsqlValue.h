@@ -48,6 +48,10 @@ struct TsqlError {
     QString text;
 };
 
+// SQL Server's error number for the message of a failed T-SQL function (245 for a failed
+// conversion, 8134 for a division by zero, ...), or 0 when the text is none of theirs.
+long tsqlErrorNumber(const QString& text);
+
 TsqlValue readValue(sqlite3_value* v);
 void setResult(sqlite3_context* ctx, const TsqlValue& v);
 

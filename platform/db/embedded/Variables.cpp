@@ -136,6 +136,7 @@ Unit compileDeclare(const Source& s, size_t i, size_t e) {
         } else {
             u.sql.sql = "select NULL";
         }
+        DeclaredTypes::declare(name, type);
         block.units.push_back(std::move(u));
         k = end < e ? end + 1 : e;
     }

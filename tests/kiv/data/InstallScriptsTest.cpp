@@ -20,7 +20,7 @@ namespace {
 
 const QStringList kDefinitionColumns = {"SEQN",       "CRITERIA", "ENABLED",  "DESCRIPTION",
                                         "ALERT_TYPE", "ALERT_ID", "RuleGroup"};
-const QStringList kClientColumns = {"CLIENT_NAME", "TOKEN_HASH", "RULE_GROUPS", "ENABLED"};
+const QStringList kClientColumns = {"CLIENT_NAME", "TOKEN_HASH", "RULE_GROUPS", "ENABLED", "STAFF"};
 // The output table's columns: the owner's process ID, then one for each alert field that a rule
 // can fill, as the field table declares them.
 QStringList outputColumns() {
@@ -245,7 +245,8 @@ TEST(ServerScripts, CreateTheSameTablesAsTheEmbeddedOnes) {
     EXPECT_EQ(table(server, "tkiv_AlertOutput").columns, kOutputColumns);
     const TableDefinition clients = table(server, "tkiv_ApiClients");
     EXPECT_EQ(clients.columns, kClientColumns);
-    EXPECT_EQ(clients.types, (QStringList{"varchar(50)", "char(64)", "varchar(400)", "bit"}));
+    EXPECT_EQ(clients.types,
+              (QStringList{"varchar(50)", "char(64)", "varchar(400)", "bit", "bit"}));
     EXPECT_EQ(table(embedded, "tkiv_ApiClients").types, clients.types);
 }
 

@@ -1,30 +1,31 @@
 // The page of five: where it starts over, how far it scrolls and its position text.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "kiv/panel/AlertPage.h"
 
 namespace {
 
 TEST(PageArithmetic, PositionTextScrollRangeAndLastAlert) {
-    struct Case {
-        int alerts;
-        int first;
-        const char* more;
-        int max;
-        int last;
-        bool scrolls;
-    };
-    const Case cases[] = {
-        {0, 1, "1-0", 1, 0, false},      {3, 1, "1-3", 1, 3, false},
-        {5, 1, "1-5", 1, 5, false},      {6, 2, "2-6 (6)", 2, 6, true},
-        {12, 3, "3-7 (12)", 8, 7, true}, {101, 97, "97-101 (101)", 97, 101, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.alerts);
-        EXPECT_EQ(kiv::page::moreText(c.first, c.alerts), QString(c.more));
-        EXPECT_EQ(kiv::page::scrollMax(c.alerts), c.max);
-        EXPECT_EQ(kiv::page::lastShown(c.first, c.alerts), c.last);
-        EXPECT_EQ(kiv::page::scrolls(c.alerts), c.scrolls);
+    // The table the web panel's arithmetic passes too.
+    QFile file(QStringLiteral(KIV_PAGE_CASES));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << KIV_PAGE_CASES;
+    const QJsonArray cases =
+        QJsonDocument::fromJson(file.readAll())[QLatin1String("cases")].toArray();
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QJsonValue& value : cases) {
+        const QJsonObject c = value.toObject();
+        const int alerts = c[QLatin1String("alerts")].toInt();
+        const int first = c[QLatin1String("first")].toInt();
+        SCOPED_TRACE(alerts);
+        EXPECT_EQ(kiv::page::moreText(first, alerts), c[QLatin1String("more")].toString());
+        EXPECT_EQ(kiv::page::scrollMax(alerts), c[QLatin1String("max")].toInt());
+        EXPECT_EQ(kiv::page::lastShown(first, alerts), c[QLatin1String("last")].toInt());
+        EXPECT_EQ(kiv::page::scrolls(alerts), c[QLatin1String("scrolls")].toBool());
     }
 }
 

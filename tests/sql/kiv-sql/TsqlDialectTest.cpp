@@ -61,7 +61,8 @@ TEST_F(TsqlDialect, FailuresSaySoInsteadOfAnotherAnswer) {
     for (const tsqlcases::Failure& f : tsqlcases::kFailures) {
         const Outcome run = kivSql(db, QString::fromUtf8(f.sql));
         EXPECT_EQ(run.status, 1) << f.sql;
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(f.message)))
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Msg %1: %2").arg(f.number).arg(QString::fromUtf8(f.message))))
             << f.sql << "\n" << run.err.toStdString();
         EXPECT_EQ(run.out, QString()) << f.sql;
     }
