@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/LiteralFilling.h"
+#include "kiv/data/modSubroutines.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 
@@ -57,10 +57,7 @@ QString ServiceDatabase::systemParameter(const QString& name) {
     if (it != parameters_.end() && now - it->second.read < 10000) return it->second.value;
     QString value;
     try {
-        plat::db::RowSet rs = query(
-            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = %1")
-                .arg(plat::LiteralFilling::literal(name)));
-        if (!rs.eof()) value = rs.value(0).textOrEmpty();
+        value = modSubroutines::ReadSystemParam(connection(), name);
     } catch (const plat::RuntimeError&) {
         // No parameter table or no row: the parameter's default, as for the panel.
     }

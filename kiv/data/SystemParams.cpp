@@ -7,6 +7,7 @@
 #include "SharedQuery.h"
 #include "modSubroutines.h"
 #include "platform/DesktopServices.h"
+#include "platform/LiteralFilling.h"
 
 namespace modSubroutines {
 namespace {
@@ -24,6 +25,13 @@ struct ParamCache {
 thread_local ParamCache t;
 
 }  // namespace
+
+QString ReadSystemParam(Connection& connection, const QString& name) {
+    plat::db::RowSet rs = connection.execute(
+        QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = ") +
+        plat::LiteralFilling::literal(name));
+    return rs.isOpen() && !rs.eof() ? rs.value(0).textOrEmpty() : QString();
+}
 
 void ReloadSystemParams() {
     Procedure proc(MODULE_PROCEDURE("ReloadSystemParams"));

@@ -78,6 +78,9 @@ KIV_EXPORT void ReloadSystemParams();
 KIV_EXPORT QString SysParamsValue(const QString& name, const QString& defaultValue);
 KIV_EXPORT void WriteSysParams(const QString& name, const QString& value);
 KIV_EXPORT void InvalidateSysParams();
+// One system parameter read now on `connection` (not the shared one, no cache, no box): its
+// value, or the empty text when there is no such row. A failure throws plat::RuntimeError.
+KIV_EXPORT QString ReadSystemParam(plat::db::Connection& connection, const QString& name);
 // The version policy (VersionCheck.cpp): reminds of (or, for an administrator at `level` 8 or
 // more, offers to acknowledge) a change of the host's version, records this version when it is
 // newer than the recorded one, and returns false, after its box, when a newer one was recorded.

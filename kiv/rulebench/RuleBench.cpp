@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kiv/data/modSubroutines.h"
 #include "kiv/panel/AlertPage.h"
-#include "platform/LiteralFilling.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Engine.h"
@@ -159,10 +159,8 @@ RuleBench::RuleBench(plat::db::Connection& connection) : connection_(connection)
 bool RuleBench::binding() {
     if (!connection_.takesParameters()) return false;
     try {
-        plat::db::RowSet rs = connection_.execute(
-            QStringLiteral("select ShortValue from dbo.System_Params where ParameterName = ") +
-            plat::LiteralFilling::literal(AlertRun::kBindRecordValuesParameter));
-        return !rs.isOpen() || rs.eof() || AlertRun::bindingSwitchedOn(rs.value(0).textOrEmpty());
+        return AlertRun::bindingSwitchedOn(modSubroutines::ReadSystemParam(
+            connection_, AlertRun::kBindRecordValuesParameter));
     } catch (const plat::RuntimeError&) {
         return true;  // no parameters to read: the default
     }
