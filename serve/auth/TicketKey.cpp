@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
+#include "ServeError.h"
 #include "auth/Tokens.h"
 
 namespace serve {
@@ -23,7 +23,7 @@ constexpr int kKeyBytes = 32;
 QByteArray decodeKey(const QByteArray& text, const std::string& where) {
     const auto decoded = QByteArray::fromBase64Encoding(text.trimmed());
     if (!decoded || decoded.decoded.size() < kKeyBytes)
-        throw std::runtime_error(where + " must hold the base64 text of at least 32 bytes");
+        throw serveError(where + " must hold the base64 text of at least 32 bytes");
     return decoded.decoded;
 }
 
@@ -46,7 +46,7 @@ QByteArray TicketKey::load(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().exists(folder)) {
-        if (!QDir().mkpath(folder)) throw std::runtime_error(systemError("cannot make", folder));
+        if (!QDir().mkpath(folder)) throw serveError(systemError("cannot make", folder));
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
     // A new key is written to a file only its owner can read; O_EXCL: when another instance
@@ -59,18 +59,18 @@ QByteArray TicketKey::load(const QString& file) {
         ::close(made);
         if (!written) {
             ::unlink(path.constData());
-            throw std::runtime_error(systemError("cannot write", file));
+            throw serveError(systemError("cannot write", file));
         }
     } else if (errno != EEXIST) {
-        throw std::runtime_error(systemError("cannot make", file));
+        throw serveError(systemError("cannot make", file));
     }
 
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(systemError("cannot read", file));
+    if (fd < 0) throw serveError(systemError("cannot read", file));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0) {
         ::close(fd);
-        throw std::runtime_error("the key file " + file.toStdString() +
+        throw serveError("the key file " + file.toStdString() +
                                  " may be read by other users: make it 0600 (chmod 600)");
     }
     QByteArray text;

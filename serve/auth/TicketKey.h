@@ -13,7 +13,7 @@ class TicketKey {
   public:
     // The default key file: $XDG_CONFIG_HOME/norvale/kiv-serve.key (~/.config/... without it).
     static QString defaultFile();
-    // The key from the environment or `file`. Raises std::runtime_error when the file cannot
+    // The key from the environment or `file`. Throws plat::RuntimeError when the file cannot
     // be read or made, is open to other users than its owner, or holds too short a key.
     static QByteArray load(const QString& file);
 };

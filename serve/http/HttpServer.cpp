@@ -15,9 +15,9 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <unordered_set>
 
+#include "ServeError.h"
 #include "http/RequestReading.h"
 
 namespace serve {
@@ -52,14 +52,14 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
           signals_(io_, SIGINT, SIGTERM) {
         beast::error_code ec;
         const net::ip::address ip = net::ip::make_address(host, ec);
-        if (ec) throw std::runtime_error("not an IP address: " + host);
+        if (ec) throw serveError("not an IP address: " + host);
         const tcp::endpoint endpoint(ip, port);
         acceptor_.open(endpoint.protocol(), ec);
         if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
         if (!ec) acceptor_.bind(endpoint, ec);
         if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
         if (ec)
-            throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) +
+            throw serveError("cannot listen on " + host + ":" + std::to_string(port) +
                                      ": " + ec.message());
     }
 

@@ -27,7 +27,7 @@ class HttpServer {
     using Logger = std::function<void(const std::string& method, const std::string& path,
                                       int status, double milliseconds)>;
 
-    // Listens on `host` (an IP address) and `port` (0: a free one). Raises std::runtime_error
+    // Listens on `host` (an IP address) and `port` (0: a free one). Throws plat::RuntimeError
     // when it cannot.
     HttpServer(const std::string& host, std::uint16_t port, const HttpLimits& limits,
                Handler handler, Logger logger);

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "ServeError.h"
 #include "Worker.h"
 #include "http/Router.h"
 
@@ -21,7 +21,7 @@ namespace {
 std::shared_ptr<const std::string> resource(const char* name) {
     QFile file(QStringLiteral(":/serve/web/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("the web panel's file is missing: ") + name);
+        throw serveError(std::string("the web panel's file is missing: ") + name);
     return std::make_shared<const std::string>(file.readAll().toStdString());
 }
 
