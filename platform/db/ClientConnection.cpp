@@ -99,6 +99,59 @@ std::vector<StatementResult> ClientConnection::executeAll(const QString& sql) {
     return run([&] { return engine_->executeAll(sql, errors_); });
 }
 
+namespace {
+
+// Passes an engine's outcomes on, each preceded by the informational messages the engine left
+// since the last one, scrubbed of the password.
+class InformingSink : public ResultSink {
+  public:
+    InformingSink(ResultSink& sink, const std::vector<DriverMessage>& messages,
+                  const QString& password)
+        : sink_(sink), messages_(messages), password_(password) {}
+    void columns(const QStringList& names) override {
+        inform();
+        sink_.columns(names);
+    }
+    void row(const std::vector<Value>& values) override { sink_.row(values); }
+    void endRows(long long count) override {
+        inform();
+        sink_.endRows(count);
+    }
+    void rowsAffected(long long count) override {
+        inform();
+        sink_.rowsAffected(count);
+    }
+    void information(const QString& text) override { sink_.information(text); }
+    // Passes on the messages not passed on yet.
+    void inform() {
+        for (; seen_ < messages_.size(); ++seen_)
+            if (messages_[seen_].number == 0)
+                sink_.information(scrub(messages_[seen_].description, password_));
+    }
+
+  private:
+    ResultSink& sink_;
+    const std::vector<DriverMessage>& messages_;
+    const QString& password_;
+    size_t seen_ = 0;
+};
+
+}  // namespace
+
+void ClientConnection::executeStreamed(const QString& sql, ResultSink& sink) {
+    InformingSink informing(sink, errors_, password_);
+    try {
+        run([&] {
+            engine_->executeStreamed(sql, informing, errors_);
+            return 0;
+        });
+    } catch (...) {
+        informing.inform();
+        throw;
+    }
+    informing.inform();
+}
+
 void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds) {
     watchTick_ = std::move(tick);
     watchLimit_ = timeLimitSeconds;

@@ -25,6 +25,7 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     bool takesParameters() const override { return true; }
     RowSet executeBound(const QString& sql, const std::vector<QString>& parameters) override;
     std::vector<StatementResult> executeAll(const QString& sql) override;
+    void executeStreamed(const QString& sql, ResultSink& sink) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;
 

@@ -9,6 +9,7 @@
 #include "../PlatformExport.h"
 #include "DriverMessage.h"
 #include "ObjectState.h"
+#include "ResultSink.h"
 #include "RowSet.h"
 
 namespace plat::db {
@@ -44,6 +45,10 @@ class PLATFORM_EXPORT Connection {
     // with columns, and the count of rows each insert, update or delete changed. This base
     // version gives execute's row set alone.
     virtual std::vector<StatementResult> executeAll(const QString& sql);
+    // Runs a batch and hands every statement's outcome to `sink` as it arrives (rows one by
+    // one), informational messages in their place; what arrived before a failing statement has
+    // reached the sink when the RuntimeError is raised. This base version replays executeAll.
+    virtual void executeStreamed(const QString& sql, ResultSink& sink);
 
     // The engine's statement watch and cancellation (see Engine); nothing for a connection
     // that cannot watch its statements.

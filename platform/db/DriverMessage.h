@@ -13,6 +13,7 @@ struct DriverMessage {
     QString description;
     long nativeNumber = 0;  // the server's own number, also for informational messages
     QString sqlState;       // ODBC's five-character state, empty from the embedded engine
+    int line = 0;  // the line of the batch the server names for it (from 1), 0 when it names none
 };
 
 // The messages of a failed call with the driver's own reasons first: those that carry a number

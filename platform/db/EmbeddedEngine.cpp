@@ -111,6 +111,13 @@ std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
     return results;
 }
 
+void EmbeddedEngine::executeStreamed(const QString& sql, ResultSink& sink,
+                                     std::vector<DriverMessage>& messages) {
+    BatchRunner batch(*session_, messages);
+    batch.streamInto(&sink);
+    run(batch, sql, messages);
+}
+
 void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
                          std::vector<DriverMessage>& messages) {
     if (!session_->file.batchStarts(FileIdentity::Clock::now())) lostFile(messages);
@@ -130,7 +137,12 @@ void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql
     try {
         batch.run(sql);
     } catch (const StatementFailure& failure) {
-        messages.push_back({failure.native, failure.text, failure.native, {}});
+        // The failing statement's line in the batch, as SQL Server names it.
+        const std::string numbered = embedded::numberMarkers(sql.toStdString());
+        const auto end = numbered.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min(batch.unitBegin(), numbered.size()));
+        const int line = 1 + static_cast<int>(std::count(numbered.begin(), end, '\n'));
+        messages.push_back({failure.native, failure.text, failure.native, {}, line});
         throw RuntimeError(
             session_->stop == Stop::Cancelled ? kOperationCancelled : kStatementError,
             failure.text);

@@ -83,6 +83,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
                         std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
+    void executeStreamed(const QString& sql, ResultSink& sink,
+                         std::vector<DriverMessage>& messages) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;
 

@@ -7,6 +7,7 @@
 #include "../PlatformExport.h"
 #include "ConnectionString.h"
 #include "DriverMessage.h"
+#include "ResultSink.h"
 #include "RowSet.h"
 
 namespace plat::db {
@@ -30,6 +31,10 @@ class PLATFORM_EXPORT Engine {
     // Runs a batch and gives every statement's outcome in order (see Connection::executeAll).
     virtual std::vector<StatementResult> executeAll(const QString& sql,
                                                     std::vector<DriverMessage>& messages) = 0;
+    // Runs a batch, handing each outcome to `sink` as it arrives (Connection::executeStreamed);
+    // the engine's messages go to `messages` (the sink's information is the connection's).
+    virtual void executeStreamed(const QString& sql, ResultSink& sink,
+                                 std::vector<DriverMessage>& messages) = 0;
 
     // Watches the statements run from now on: `tick` is called about ten times a second while
     // one runs (by an engine that can call back during a statement: the embedded one), and a

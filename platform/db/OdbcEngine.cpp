@@ -28,6 +28,7 @@ constexpr long kConnectError = -2147467259;    // 0x80004005
 constexpr const char* kDefaultDriver = "FreeTDS";
 constexpr int kProbeTimeout = 10;  // seconds the link check waits for the server
 constexpr std::chrono::milliseconds kTickInterval{100};
+constexpr SQLSMALLINT kDiagServerLine = -1234;  // SQL_DIAG_SS_LINE
 constexpr size_t kPreparedLimit = 4096;  // statements kept prepared per connection
 
 const SQLWCHAR* wide(const QString& s) {
@@ -73,6 +74,11 @@ void collect(SQLSMALLINT type, SQLHANDLE handle, bool error, std::vector<DriverM
         m.sqlState = fromWide(state, 5);
         m.description = fromWide(text, std::min<qsizetype>(length, std::size(text) - 1));
         m.nativeNumber = native;
+        // SQL Server's line of the batch, which FreeTDS passes on as SQL Server's own driver does.
+        SQLUSMALLINT line = 0;
+        if (SQLGetDiagFieldW(type, handle, i, kDiagServerLine, &line, SQL_IS_USMALLINT,
+                             nullptr) == SQL_SUCCESS)
+            m.line = line;
         // An error keeps the server's number; one without a number of its own gets the
         // provider's general failure so that it still counts as an error.
         m.number = error ? (native > 0 ? native : kConnectError) : 0;
@@ -349,8 +355,14 @@ std::vector<StatementResult> OdbcEngine::executeAll(const QString& sql,
     });
 }
 
+void OdbcEngine::executeStreamed(const QString& sql, ResultSink& sink,
+                                 std::vector<DriverMessage>& messages) {
+    watched([&] { return run(sql, nullptr, messages, nullptr, &sink); });
+}
+
 RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameters,
-                       std::vector<DriverMessage>& messages, std::vector<StatementResult>* all) {
+                       std::vector<DriverMessage>& messages, std::vector<StatementResult>* all,
+                       ResultSink* sink) {
     const bool kept = parameters != nullptr;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (kept) {
@@ -435,7 +447,7 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
     for (;;) {
         SQLSMALLINT columns = 0;
         check(SQLNumResultCols(stmt, &columns));
-        if (columns > 0 && (!result || all)) {
+        if (columns > 0 && (!result || all || sink)) {
             QStringList names;
             std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
             std::vector<SQLSMALLINT> scales(static_cast<size_t>(columns));
@@ -447,11 +459,15 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
                                       &scales[c - 1], &nullable));
                 names << fromWide(name, std::min<qsizetype>(nameLength, 511));
             }
+            if (sink) sink->columns(names);
             std::vector<std::vector<Value>> rows;
+            std::vector<Value> row;
+            long long fetchedRows = 0;
             SQLRETURN fetched;
             while ((fetched = SQLFetch(stmt)) != SQL_NO_DATA) {
                 check(fetched);
-                std::vector<Value> row;
+                ++fetchedRows;
+                row.clear();
                 row.reserve(static_cast<size_t>(columns));
                 for (SQLSMALLINT c = 1; c <= columns; ++c) {
                     const SQLSMALLINT type = types[c - 1];
@@ -516,18 +532,36 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
                         text.append(reinterpret_cast<const char16_t*>(buffer), got);
                         if (rc == SQL_SUCCESS) break;
                     }
-                    row.push_back(isNull ? Value() : Value(QString::fromStdU16String(text)));
+                    if (isNull) {
+                        row.emplace_back();
+                    } else if (sink && (type == SQL_BINARY || type == SQL_VARBINARY ||
+                                        type == SQL_LONGVARBINARY)) {
+                        // The driver gives binary data as hex digits.
+                        row.emplace_back(QStringLiteral("0x") +
+                                         QString::fromStdU16String(text).toUpper());
+                    } else {
+                        row.emplace_back(QString::fromStdU16String(text));
+                    }
                 }
-                rows.push_back(std::move(row));
+                if (sink)
+                    sink->row(row);
+                else
+                    rows.push_back(std::move(row));
             }
-            if (all)
+            if (sink)
+                sink->endRows(fetchedRows);
+            else if (all)
                 all->push_back({RowSet(std::move(names), std::move(rows)), -1});
             else
                 result.emplace(std::move(names), std::move(rows));
-        } else if (all && columns == 0) {
+        } else if ((all || sink) && columns == 0) {
             SQLLEN count = -1;
-            if (succeeded(SQLRowCount(stmt, &count)) && count >= 0)
-                all->push_back({RowSet(), static_cast<long long>(count)});
+            if (succeeded(SQLRowCount(stmt, &count)) && count >= 0) {
+                if (sink)
+                    sink->rowsAffected(static_cast<long long>(count));
+                else
+                    all->push_back({RowSet(), static_cast<long long>(count)});
+            }
         }
         // Later statements of the batch run too; execute passes over their results.
         stopIfCancelled();

@@ -33,6 +33,8 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
                         std::vector<DriverMessage>& messages) override;
     std::vector<StatementResult> executeAll(const QString& sql,
                                             std::vector<DriverMessage>& messages) override;
+    void executeStreamed(const QString& sql, ResultSink& sink,
+                         std::vector<DriverMessage>& messages) override;
     // The time limit becomes the statements' query time-out. With a tick, a batch runs on a
     // worker thread while the calling thread calls the tick about ten times a second, so that
     // the tick can let events run and cancel() the statement (SQLCancel from another thread;
@@ -48,8 +50,10 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
     auto watched(Body&& body) -> decltype(body());
     // Runs a batch: every outcome into `all` when given, else the first result with columns.
     // With `parameters`, on the statement kept prepared for the text.
+    // With `sink`, every outcome goes there as it arrives and nothing is kept.
     RowSet run(const QString& sql, const std::vector<QString>* parameters,
-               std::vector<DriverMessage>& messages, std::vector<StatementResult>* all);
+               std::vector<DriverMessage>& messages, std::vector<StatementResult>* all,
+               ResultSink* sink = nullptr);
     struct Handles;
     Handles* h_;
 };

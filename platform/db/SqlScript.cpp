@@ -1,5 +1,6 @@
 #include "SqlScript.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace plat::db {
@@ -65,11 +66,17 @@ std::vector<SqlScript::Batch> SqlScript::split(const QString& script) {
     const std::string sql = script.toStdString();
     const std::vector<TsqlToken> tokens = TsqlTokenizer::tokenize(sql);
     std::vector<Batch> out;
+    int line = 1;
+    size_t counted = 0;
     for (const Range& r : ranges(sql, tokens)) {
+        line += static_cast<int>(std::count(sql.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            sql.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                                            '\n'));
+        counted = r.begin;
         if (r.firstToken == r.endToken) continue;
         out.push_back(
             {QString::fromUtf8(sql.data() + r.begin, static_cast<qsizetype>(r.end - r.begin)),
-             r.repeat});
+             r.repeat, line});
     }
     return out;
 }

@@ -18,7 +18,8 @@ class PLATFORM_EXPORT SqlScript {
     // One batch of a script.
     struct Batch {
         QString text;
-        int repeat = 1;  // N of its closing "go N"
+        int repeat = 1;     // N of its closing "go N"
+        int firstLine = 1;  // the script's line (from 1) on which the text's first line lies
     };
 
     // Where one batch lies in UTF-8 text and its tokens: tokens [firstToken, endToken) and bytes

@@ -61,30 +61,53 @@ void ResultWriter::writeLine(const QStringList& fields) {
     out_ << fields.join(separator_) << lineEnd_;
 }
 
-void ResultWriter::writeRows(plat::db::RowSet& rows) {
-    if (!rows.isOpen()) return;
-    QStringList header;
-    for (int c = 0; c < rows.fieldCount(); ++c) header << field(rows.fieldName(c), false);
-    long printed = 0;
-    while (!rows.eof()) {
-        if (options_.headers == 0 ? printed == 0
-                                  : options_.headers > 0 && printed % options_.headers == 0)
-            writeLine(header);
-        QStringList cells;
-        for (int c = 0; c < rows.fieldCount(); ++c) {
-            const plat::Value& v = rows.value(c);
-            cells << field(v.isNull() ? QString() : v.toText(), v.isNull());
-        }
-        writeLine(cells);
-        ++printed;
-        rows.moveNext();
-    }
-    // A result without rows still shows what its columns are.
-    if (printed == 0 && options_.headers >= 0) writeLine(header);
+void ResultWriter::columns(const QStringList& names) {
+    if (anyResult_ && options_.format == SqlToolOptions::Format::Text && options_.headers >= 0)
+        out_ << lineEnd_;
+    anyResult_ = true;
+    header_.clear();
+    for (const QString& name : names) header_ << field(name, false);
+    printed_ = 0;
+    if (options_.headers >= 0) writeLine(header_);
+}
+
+void ResultWriter::row(const std::vector<plat::Value>& values) {
+    if (options_.headers > 0 && printed_ > 0 && printed_ % options_.headers == 0)
+        writeLine(header_);
+    QStringList cells;
+    cells.reserve(static_cast<qsizetype>(values.size()));
+    for (const plat::Value& v : values) cells << field(v.isNull() ? QString() : v.toText(), v.isNull());
+    writeLine(cells);
+    ++printed_;
+}
+
+void ResultWriter::endRows(long long count) {
+    // A count line would be a record of its own in comma-separated values.
+    if (options_.format == SqlToolOptions::Format::Text) rowsAffected(count);
     out_.flush();
 }
 
-void ResultWriter::writeRowsAffected(long long count) {
+void ResultWriter::writeRows(plat::db::RowSet& rows) {
+    if (!rows.isOpen()) return;
+    QStringList names;
+    for (int c = 0; c < rows.fieldCount(); ++c) names << rows.fieldName(c);
+    columns(names);
+    long long count = 0;
+    std::vector<plat::Value> values;
+    for (; !rows.eof(); rows.moveNext(), ++count) {
+        values.clear();
+        for (int c = 0; c < rows.fieldCount(); ++c) values.push_back(rows.value(c));
+        row(values);
+    }
+    endRows(count);
+}
+
+void ResultWriter::information(const QString& text) {
+    out_ << text << lineEnd_;
+    out_.flush();
+}
+
+void ResultWriter::rowsAffected(long long count) {
     if (options_.quiet || options_.headers == -1 || count < 0) return;
     out_ << (count == 1 ? QStringLiteral("(1 row affected)")
                         : QStringLiteral("(%1 rows affected)").arg(count))

@@ -17,21 +17,36 @@ void printMessage(long number, const QString& state, const QString& text, QTextS
 SqlTool::SqlTool(plat::db::Connection& connection, ResultWriter& writer, QTextStream& errors)
     : connection_(connection), writer_(writer), errors_(errors) {}
 
-int SqlTool::run(const QString& script) {
-    for (const plat::db::SqlScript::Batch& batch : plat::db::SqlScript::split(script)) {
-        for (int i = 0; i < batch.repeat; ++i) {
-            try {
-                for (plat::db::StatementResult& r : connection_.executeAll(batch.text)) {
-                    if (r.rows.isOpen())
-                        writer_.writeRows(r.rows);
-                    else
-                        writer_.writeRowsAffected(r.rowsAffected);
-                }
-            } catch (const plat::RuntimeError& e) {
-                return report(e, &connection_, errors_);
-            }
+int SqlTool::run(const QString& script, const QString& origin) {
+    int number = 0;
+    for (const plat::db::SqlScript::Batch& batch : plat::db::SqlScript::split(script))
+        if (runBatch(batch.text, batch.repeat, origin, ++number, batch.firstLine) != 0) return 1;
+    return 0;
+}
+
+int SqlTool::runBatch(const QString& text, int repeat, const QString& origin, int number,
+                      int firstLine) {
+    for (int i = 0; i < repeat; ++i) {
+        try {
+            connection_.executeStreamed(text, writer_);
+        } catch (const plat::RuntimeError& e) {
+            writer_.flush();  // what came before the failure, before the failure's report
+            report(e, &connection_, errors_);
+            // The server may name the failing statement's line in the batch.
+            int line = 0;
+            for (const auto& m : connection_.errors())
+                if (m.number != 0 && m.line > 0 && line == 0) line = m.line;
+            errors_ << "kiv-sql: " << origin << ", batch " << number;
+            if (line > 0)
+                errors_ << ", line " << (firstLine + line - 1) << '\n';
+            else
+                errors_ << " (from line " << (firstLine + (text.startsWith(QLatin1Char('\n')) ? 1 : 0))
+                        << ")\n";
+            errors_.flush();
+            return 1;
         }
     }
+    writer_.flush();
     return 0;
 }
 

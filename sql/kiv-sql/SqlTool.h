@@ -1,7 +1,7 @@
 #pragma once
-// Runs kiv-sql's scripts on an open connection: splits them into batches, runs each batch as
-// often as its "GO N" says, prints every result and count, and reports a failure with every
-// diagnostic record the driver left.
+// Runs kiv-sql's batches on an open connection: splits scripts into batches, runs each batch as
+// often as its "GO N" says, prints every result, count and message as it arrives, and reports a
+// failure with every diagnostic record the driver left and where the failing batch stands.
 #include <QString>
 #include <QTextStream>
 
@@ -15,9 +15,14 @@ class SqlTool {
     SqlTool(const SqlTool&) = delete;
     SqlTool& operator=(const SqlTool&) = delete;
 
-    // Runs the script's batches in order and stops at the first that fails. Returns the exit
-    // status: 0 when all ran, 1 after a failure.
-    int run(const QString& script);
+    // Runs the script's batches in order and stops at the first that fails. `origin` names the
+    // script in a failure's report (a file name, "standard input"). Returns the exit status: 0
+    // when all ran, 1 after a failure.
+    int run(const QString& script, const QString& origin);
+    // Runs one batch `repeat` times; it is batch `number` of `origin` and begins on its line
+    // `firstLine`. Returns 0, or 1 after a failure (reported).
+    int runBatch(const QString& text, int repeat, const QString& origin, int number,
+                 int firstLine);
 
     // Prints a failure as "Msg N[, State S]: text" lines (N the server's or driver's number),
     // one for each diagnostic record, the driver's own reasons first; returns 1.

@@ -14,6 +14,7 @@ bool takesValue(const QString& option) {
 
 bool isSwitch(const QString& option) {
     static const QStringList switches{QStringLiteral("-W"),       QStringLiteral("-?"),
+                                      QStringLiteral("-b"),
                                       QStringLiteral("--help"),   QStringLiteral("--csv"),
                                       QStringLiteral("--quiet"),  QStringLiteral("--create"),
                                       QStringLiteral("--version")};
@@ -62,6 +63,13 @@ SqlToolOptions::Outcome SqlToolOptions::parse(const QStringList& arguments, QStr
     bool csv = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
+        // Whatever follows -P (a password) is neither used nor repeated.
+        if (arg.startsWith(QLatin1String("-P"))) {
+            message = usageError(QStringLiteral(
+                "-P is not taken: a password on the command line can be seen by every user of "
+                "the machine. Set KIV_SQL_PASSWORD, or give -U alone to be asked for it"));
+            return Outcome::Invalid;
+        }
         QString option = arg;
         QString value;
         // A single-letter option may carry its value joined to it.
@@ -111,6 +119,8 @@ SqlToolOptions::Outcome SqlToolOptions::parse(const QStringList& arguments, QStr
                 message = usageError(QStringLiteral("option -h needs -1 or a number of rows"));
                 return Outcome::Invalid;
             }
+        } else if (option == QLatin1String("-b")) {
+            stopOnError = true;
         } else if (option == QLatin1String("-W")) {
             trim = true;
         } else if (option == QLatin1String("--csv")) {

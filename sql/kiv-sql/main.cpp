@@ -1,11 +1,17 @@
-// kiv-sql: runs SQL batches through the database client and prints their results, in the manner
-// of SQL Server's command-line tool. See SqlToolOptions::helpText for the command line.
-// The password comes from KIV_SQL_PASSWORD or a prompt without echo, never from the command line.
+// kiv-sql: runs SQL batches through the database client and prints their results as they
+// arrive, in the manner of SQL Server's command-line tool; at a terminal it prompts for batches.
+// See SqlToolOptions::helpText for the command line. The password comes from KIV_SQL_PASSWORD
+// or a prompt without echo, never from the command line.
+#include <unistd.h>
+
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
+#include "Console.h"
 #include "ResultWriter.h"
 #include "SqlTool.h"
 #include "SqlToolOptions.h"
@@ -15,26 +21,41 @@
 
 namespace {
 
-// The scripts to run: -Q's text, each -i file, or standard input. A file that cannot be read is
-// reported and gives false.
-bool readScripts(const SqlToolOptions& options, QStringList& scripts, QTextStream& errors) {
+// A script to run with the name its failures are reported under.
+struct Script {
+    QString origin;
+    QString text;
+};
+
+QString readStandardInput() {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(in.readAll());
+}
+
+// The scripts to run: -Q's text, each -i file ("-" standard input), or standard input when it
+// is not a terminal. A file that cannot be read is reported and gives false.
+bool readScripts(const SqlToolOptions& options, std::vector<Script>& scripts,
+                 QTextStream& errors) {
     if (options.haveQuery) {
-        scripts << options.query;
+        scripts.push_back({QStringLiteral("the -Q text"), options.query});
         return true;
     }
     if (options.inputFiles.isEmpty()) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly)) return false;
-        scripts << QString::fromUtf8(in.readAll());
+        scripts.push_back({QStringLiteral("standard input"), readStandardInput()});
         return true;
     }
     for (const QString& name : options.inputFiles) {
+        if (name == QLatin1String("-")) {
+            scripts.push_back({QStringLiteral("standard input"), readStandardInput()});
+            continue;
+        }
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) {
             errors << "Msg 2: Cannot read " << name << '\n';
             return false;
         }
-        scripts << QString::fromUtf8(f.readAll());
+        scripts.push_back({name, QString::fromUtf8(f.readAll())});
     }
     return true;
 }
@@ -73,8 +94,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QStringList scripts;
-    if (!readScripts(options, scripts, errors)) return 1;
+    // Typed at a terminal: batches are read line by line as they are typed.
+    const bool typed = !options.haveQuery && options.inputFiles.isEmpty() && isatty(0) != 0;
+    std::vector<Script> scripts;
+    if (!typed && !readScripts(options, scripts, errors)) return 1;
 
     QFile output;
     const bool opened = options.outputFile.isEmpty()
@@ -99,9 +122,13 @@ int main(int argc, char** argv) {
     ResultWriter writer(out, options);
     SqlTool tool(*connection, writer, errors);
     int status = 0;
-    // A file's end closes its last batch.
-    for (const QString& script : scripts)
-        if ((status = tool.run(script)) != 0) break;
+    if (typed) {
+        status = Console(tool, Console::terminal(), options.stopOnError).run();
+    } else {
+        // A file's end closes its last batch; the first failure ends the run.
+        for (const Script& script : scripts)
+            if ((status = tool.run(script.text, script.origin)) != 0) break;
+    }
     out.flush();
     connection->close();
     return status;

@@ -44,7 +44,7 @@ trap cleanup EXIT
 db="$work/soak.db"
 export QT_QPA_PLATFORM=offscreen
 
-q() { "$sql" -S "$db" -Q "$1"; }
+q() { "$sql" -S "$db" -h -1 -Q "$1"; }
 "$sql" --create -S "$db"
 for script in host_tables.sql KIV_install.sql KIV_fixed_text.sql; do
   "$sql" -S "$db" -i "$root/sql/embedded/$script" >/dev/null

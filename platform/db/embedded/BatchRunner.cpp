@@ -14,6 +14,21 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 
+// Hands a row set made by the engine itself to a sink.
+void streamRows(RowSet& rows, ResultSink& sink) {
+    QStringList names;
+    for (int c = 0; c < rows.fieldCount(); ++c) names << rows.fieldName(c);
+    sink.columns(names);
+    long long count = 0;
+    std::vector<Value> values;
+    for (; !rows.eof(); rows.moveNext(), ++count) {
+        values.clear();
+        for (int c = 0; c < rows.fieldCount(); ++c) values.push_back(rows.value(c));
+        sink.row(values);
+    }
+    sink.endRows(count);
+}
+
 // Resets a kept statement (releasing its locks) and clears its values once it has run.
 class ResetWhenDone {
   public:
@@ -130,6 +145,7 @@ void BatchRunner::runUnits(CompiledBatch& batch, std::vector<Unit>& units, Scope
 }
 
 void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
+    if (nesting_ == 0) unitBegin_ = unit.begin;
     switch (unit.kind) {
         case Unit::Kind::Sql:
             runSql(&batch, unit.sql, scope);
@@ -368,21 +384,33 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     // Counted after the first step: a kept statement is prepared again there when the schema
     // changed, and its columns may have changed with it.
     const int columns = sqlite3_column_count(st);
-    const bool capture = columns > 0 && (!result_ || all_);
+    const bool capture = !sink_ && columns > 0 && (!result_ || all_);
     std::vector<Value> cells;
     long long rows = 0;
     KeptStatement* memo = owner ? kept : nullptr;
     bool grew = false;
+    if (sink_ && columns > 0) sink_->columns(columnNames(st, columns, kept));
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         ++rows;
+        if (sink_ && columns > 0) {
+            cells.clear();
+            for (int c = 0; c < columns; ++c)
+                cells.push_back(
+                    sqlite3_column_type(st, c) == SQLITE_BLOB
+                        ? Value(binaryText(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                           sqlite3_column_bytes(st, c)))
+                        : columnValue(st, c, nullptr, 0, grew));
+            sink_->row(cells);
+            continue;
+        }
         if (!capture) continue;
         if (cells.empty())
             cells.reserve(std::max(static_cast<size_t>(columns), kept ? kept->cells : 0));
         for (int c = 0; c < columns; ++c)
             cells.push_back(columnValue(st, c, memo, cells.size(), grew));
     }
-    if (kept) kept->cells = cells.size();
-    if (grew) owner->grew = true;
+    if (kept && !sink_) kept->cells = cells.size();
+    if (grew && owner) owner->grew = true;
     if (rc != SQLITE_DONE) {
         if (writes && sqlite3_last_insert_rowid(db) == 0)
             sqlite3_set_last_insert_rowid(db, previousRowid);
@@ -399,7 +427,12 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         else
             sqlite3_set_last_insert_rowid(db, previousRowid);
     }
-    if (capture) {
+    if (sink_) {
+        if (columns > 0)
+            sink_->endRows(rows);
+        else if (writes && changesRows(st))
+            sink_->rowsAffected(sqlite3_changes64(db));
+    } else if (capture) {
         RowSet result = RowSet::fromCells(columnNames(st, columns, kept), std::move(cells));
         if (all_)
             all_->push_back({std::move(result), -1});
@@ -479,7 +512,9 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
                          ? args[0].second.i
                          : std::atoll(args[0].second.s.c_str());
         RowSet rows = serverInfo(wanted);
-        if (all_)
+        if (sink_)
+            streamRows(rows, *sink_);
+        else if (all_)
             all_->push_back({std::move(rows), -1});
         else if (!result_)
             result_.emplace(std::move(rows));

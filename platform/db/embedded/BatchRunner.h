@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../DriverMessage.h"
+#include "../ResultSink.h"
 #include "../RowSet.h"
 #include "CompiledBatch.h"
 #include "Session.h"
@@ -28,6 +29,11 @@ class BatchRunner {
     RowSet takeResult();
     // From now on every statement's outcome goes to `results` instead (executeAll).
     void collectInto(std::vector<StatementResult>* results) { all_ = results; }
+    // From now on every statement's outcome goes to `sink` as it arrives, and nothing is kept.
+    void streamInto(ResultSink* sink) { sink_ = sink; }
+    // Where the batch's unit that ran last (the failing one after a failure) begins in its text
+    // with the markers numbered (Unit::begin); a procedure's units count as the call's.
+    size_t unitBegin() const { return unitBegin_; }
     // The values of the batch's "?" markers, in the order of the text (see
     // numberMarkers); must outlive the run.
     void bindValues(const std::vector<QString>* values) { values_ = values; }
@@ -63,9 +69,11 @@ class BatchRunner {
     std::vector<DriverMessage>& messages_;
     std::optional<RowSet> result_;
     std::vector<StatementResult>* all_ = nullptr;
+    ResultSink* sink_ = nullptr;
     const std::vector<QString>* values_ = nullptr;
     std::vector<QByteArray> utf8_;  // the values as bound, converted once per run
     int nesting_ = 0;
+    size_t unitBegin_ = 0;
     // The variables each running batch or procedure body declared (by name, with their types).
     std::vector<std::vector<std::pair<std::string, std::string>>> declared_;
 };

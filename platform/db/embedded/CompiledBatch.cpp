@@ -113,8 +113,9 @@ Unit compileUnit(const Source& s, size_t i, size_t e) {
             u.sql.sql = rewrite(s, i, e, nullptr);
         }
     } catch (StatementFailure& failure) {
-        return errorUnit(std::move(failure));
+        u = errorUnit(std::move(failure));
     }
+    u.begin = s.toks[i].begin;
     return u;
 }
 
@@ -131,6 +132,7 @@ void compileUnits(const Source& s, size_t i, size_t e, std::vector<Unit>& out) {
             next = unitEnd(s, i, e);
         } catch (StatementFailure& failure) {
             out.push_back(errorUnit(std::move(failure)));
+            out.back().begin = s.toks[i].begin;
             return;
         }
         out.push_back(compileUnit(s, i, next));

@@ -60,6 +60,7 @@ struct Unit {
         Error,            // a fault found in this unit: raised when the batch gets here
     };
     Kind kind = Kind::Ignored;
+    size_t begin = 0;  // where the unit begins in the compiled text (bytes, markers numbered)
     SqlText sql;
     std::string source;
     std::vector<Unit> units;

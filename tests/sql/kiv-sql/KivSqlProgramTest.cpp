@@ -63,10 +63,12 @@ TEST_F(KivSqlProgram, PrintsEveryResultAndCountThroughFileAndQuery) {
         "(1 row affected)\n"
         "(1 row affected)\n"
         "(1 row affected)\n"
-        "n\n2\n"
+        "n\n2\n(1 row affected)\n"
+        "\n"
         "k\tv\n"
         "1\tfirst\\ngo\\nstill the first\n"
-        "2\tfirst\\ngo\\nstill the first\n");
+        "2\tfirst\\ngo\\nstill the first\n"
+        "(2 rows affected)\n");
     const ProgramRun viaFile = kivSql({"-S", db, "-i", writeFile("s.sql", kScript)});
     EXPECT_EQ(viaFile.status, 0) << viaFile.err.toStdString();
     EXPECT_EQ(viaFile.out, expected);
@@ -105,13 +107,20 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
     EXPECT_EQ(noQuery.status, 2);
     EXPECT_TRUE(noQuery.err.contains(QStringLiteral("-Q needs a value")));
 
-    // A failing batch stops the run: what ran before it stays printed, nothing after it runs.
+    // A failing batch stops the run: what ran before it, in its batch too, stays printed, nothing
+    // after it runs, and the report names the script, the batch and the statement's line.
     const ProgramRun failed = kivSql({"-S", db, "-Q",
-                                      "select 1 as a\ngo\nselect * from nowhere\ngo\n"
-                                      "select 2 as b"});
+                                      "select 1 as a\ngo\nselect 2 as b\nselect * from nowhere\n"
+                                      "go\nselect 3 as c"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.out, QStringLiteral("a\n1\n"));
-    EXPECT_EQ(failed.err, QStringLiteral("Msg 1: no such table: nowhere\n"));
+    EXPECT_EQ(failed.out, QStringLiteral("a\n1\n(1 row affected)\n\nb\n2\n(1 row affected)\n"));
+    EXPECT_EQ(failed.err, QStringLiteral("Msg 1: no such table: nowhere\n"
+                                         "kiv-sql: the -Q text, batch 2, line 4\n"));
+
+    const ProgramRun password = kivSql({"-S", db, "-Psecret", "-Q", "select 1"});
+    EXPECT_EQ(password.status, 2);
+    EXPECT_TRUE(password.err.contains(QStringLiteral("KIV_SQL_PASSWORD"))) << password.err.toStdString();
+    EXPECT_FALSE(password.err.contains(QStringLiteral("secret")));
 
     const ProgramRun missing = kivSql({"-S", db, "-i", dir.filePath(QStringLiteral("none.sql"))});
     EXPECT_EQ(missing.status, 1);
@@ -125,7 +134,7 @@ TEST(KivSqlCreate, PrintsRowSetsAndFailures) {
     const auto ok = kivSql({QStringLiteral("-S"), path, QStringLiteral("-Q"),
                             QStringLiteral("select 'a' as first, null as second, 3 as third")});
     EXPECT_EQ(ok.status, 0);
-    EXPECT_EQ(ok.out, QStringLiteral("first\tsecond\tthird\na\tNULL\t3\n"));
+    EXPECT_EQ(ok.out, QStringLiteral("first\tsecond\tthird\na\tNULL\t3\n(1 row affected)\n"));
     const auto bad = kivSql(
         {QStringLiteral("-S"), path, QStringLiteral("-Q"), QStringLiteral("select * from nope")});
     EXPECT_NE(bad.status, 0);

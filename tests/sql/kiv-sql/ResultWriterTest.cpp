@@ -22,7 +22,7 @@ QString written(const SqlToolOptions& options, long long affected = -2) {
     ResultWriter writer(out, options);
     RowSet rs = rows();
     writer.writeRows(rs);
-    if (affected != -2) writer.writeRowsAffected(affected);
+    if (affected != -2) writer.rowsAffected(affected);
     out.flush();
     return text;
 }
@@ -34,7 +34,8 @@ TEST(ResultWriter, TextFormatEscapesWhatWouldBreakALine) {
     EXPECT_EQ(written(o), QStringLiteral("name\tnote\n"
                                          "a\\tb\tline 1\\nline 2\\r\n"
                                          "C:\\\\dir\tNULL\n"
-                                         "say \"hi\", then go  \t\n"));
+                                         "say \"hi\", then go  \t\n"
+                                         "(3 rows affected)\n"));
 }
 
 TEST(ResultWriter, CsvQuotesAsRfc4180) {
@@ -58,7 +59,8 @@ TEST(ResultWriter, HeadersTrimmingAndSeparatorFollowTheOptions) {
                                          "a\\tb|line 1\\nline 2\\r\n"
                                          "C:\\\\dir|NULL\n"
                                          "name|note\n"
-                                         "say \"hi\", then go|\n"));
+                                         "say \"hi\", then go|\n"
+                                         "(3 rows affected)\n"));
     o.headers = -1;
     EXPECT_FALSE(written(o).contains(QStringLiteral("name")));
 
@@ -69,7 +71,32 @@ TEST(ResultWriter, HeadersTrimmingAndSeparatorFollowTheOptions) {
     RowSet empty({QStringLiteral("only")}, {});
     writer.writeRows(empty);  // no rows: the header still says what the columns are
     out.flush();
-    EXPECT_EQ(text, QStringLiteral("only\n"));
+    EXPECT_EQ(text, QStringLiteral("only\n(0 rows affected)\n"));
+}
+
+// Streamed outcomes: messages in their place, a blank line between results (text format only).
+TEST(ResultWriter, ResultsArePartedAndMessagesKeepTheirPlace) {
+    const auto run = [](SqlToolOptions::Format format) {
+        SqlToolOptions o;
+        o.format = format;
+        QString text;
+        QTextStream out(&text);
+        ResultWriter writer(out, o);
+        writer.information(QStringLiteral("starting"));
+        writer.columns({QStringLiteral("a")});
+        writer.row({Value(1)});
+        writer.endRows(1);
+        writer.rowsAffected(2);
+        writer.columns({QStringLiteral("b")});
+        writer.endRows(0);
+        out.flush();
+        return text;
+    };
+    EXPECT_EQ(run(SqlToolOptions::Format::Text),
+              QStringLiteral("starting\na\n1\n(1 row affected)\n(2 rows affected)\n\nb\n"
+                             "(0 rows affected)\n"));
+    EXPECT_EQ(run(SqlToolOptions::Format::Csv),
+              QStringLiteral("starting\r\na\r\n1\r\n(2 rows affected)\r\nb\r\n"));
 }
 
 TEST(ResultWriter, RowCountsUnlessQuiet) {
