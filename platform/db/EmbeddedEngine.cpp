@@ -139,8 +139,8 @@ void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql
     } catch (const StatementFailure& failure) {
         // The failing statement's line in the batch, as SQL Server names it.
         const std::string numbered = embedded::numberMarkers(sql.toStdString());
-        const auto end = numbered.begin() + static_cast<std::ptrdiff_t>(
-                                                std::min(batch.unitBegin(), numbered.size()));
+        const auto end = numbered.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(batch.unitBegin(), numbered.size()));
         const int line = 1 + static_cast<int>(std::count(numbered.begin(), end, '\n'));
         messages.push_back({failure.native, failure.text, failure.native, {}, line});
         throw RuntimeError(

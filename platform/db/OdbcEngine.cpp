@@ -29,7 +29,7 @@ constexpr const char* kDefaultDriver = "FreeTDS";
 constexpr int kProbeTimeout = 10;  // seconds the link check waits for the server
 constexpr std::chrono::milliseconds kTickInterval{100};
 constexpr SQLSMALLINT kDiagServerLine = -1234;  // SQL_DIAG_SS_LINE
-constexpr size_t kPreparedLimit = 4096;  // statements kept prepared per connection
+constexpr size_t kPreparedLimit = 4096;         // statements kept prepared per connection
 
 const SQLWCHAR* wide(const QString& s) {
     return reinterpret_cast<const SQLWCHAR*>(s.utf16());
@@ -76,8 +76,8 @@ void collect(SQLSMALLINT type, SQLHANDLE handle, bool error, std::vector<DriverM
         m.nativeNumber = native;
         // SQL Server's line of the batch, which FreeTDS passes on as SQL Server's own driver does.
         SQLUSMALLINT line = 0;
-        if (SQLGetDiagFieldW(type, handle, i, kDiagServerLine, &line, SQL_IS_USMALLINT,
-                             nullptr) == SQL_SUCCESS)
+        if (SQLGetDiagFieldW(type, handle, i, kDiagServerLine, &line, SQL_IS_USMALLINT, nullptr) ==
+            SQL_SUCCESS)
             m.line = line;
         // An error keeps the server's number; one without a number of its own gets the
         // provider's general failure so that it still counts as an error.

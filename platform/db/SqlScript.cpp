@@ -69,9 +69,9 @@ std::vector<SqlScript::Batch> SqlScript::split(const QString& script) {
     int line = 1;
     size_t counted = 0;
     for (const Range& r : ranges(sql, tokens)) {
-        line += static_cast<int>(std::count(sql.begin() + static_cast<std::ptrdiff_t>(counted),
-                                            sql.begin() + static_cast<std::ptrdiff_t>(r.begin),
-                                            '\n'));
+        line +=
+            static_cast<int>(std::count(sql.begin() + static_cast<std::ptrdiff_t>(counted),
+                                        sql.begin() + static_cast<std::ptrdiff_t>(r.begin), '\n'));
         counted = r.begin;
         if (r.firstToken == r.endToken) continue;
         out.push_back(

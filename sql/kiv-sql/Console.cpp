@@ -15,8 +15,7 @@ namespace {
 // outside any literal, quoted name or comment the batch leaves open); 0 when it does not.
 int separatorRepeat(const QString& batch, const QString& line) {
     const std::string text = (batch + line + QLatin1Char('\n')).toStdString();
-    const auto ranges =
-        plat::db::SqlScript::ranges(text, plat::db::TsqlTokenizer::tokenize(text));
+    const auto ranges = plat::db::SqlScript::ranges(text, plat::db::TsqlTokenizer::tokenize(text));
     return ranges.size() >= 2 ? ranges.front().repeat : 0;
 }
 
@@ -45,8 +44,10 @@ int Console::run() {
         return status;
     };
     for (;;) {
-        const std::optional<QString> line = source_(QString::number(lines + 1) + QStringLiteral("> "));
-        if (!line || isCommand(*line, {"exit", ":exit"})) return runTyped(1) != 0 && stopOnError_ ? 1 : 0;
+        const std::optional<QString> line =
+            source_(QString::number(lines + 1) + QStringLiteral("> "));
+        if (!line || isCommand(*line, {"exit", ":exit"}))
+            return runTyped(1) != 0 && stopOnError_ ? 1 : 0;
         if (isCommand(*line, {"quit", ":quit"})) return 0;
         if (isCommand(*line, {":reset"})) {
             batch.clear();
@@ -65,8 +66,8 @@ int Console::run() {
 Console::LineSource Console::terminal() {
     using_history();
     return [](const QString& prompt) -> std::optional<QString> {
-        const std::unique_ptr<char, void (*)(void*)> raw(
-            readline(prompt.toLocal8Bit().constData()), &std::free);
+        const std::unique_ptr<char, void (*)(void*)> raw(readline(prompt.toLocal8Bit().constData()),
+                                                         &std::free);
         if (!raw) return std::nullopt;
         if (!QString::fromLocal8Bit(raw.get()).trimmed().isEmpty()) add_history(raw.get());
         return QString::fromLocal8Bit(raw.get());

@@ -76,7 +76,8 @@ void ResultWriter::row(const std::vector<plat::Value>& values) {
         writeLine(header_);
     QStringList cells;
     cells.reserve(static_cast<qsizetype>(values.size()));
-    for (const plat::Value& v : values) cells << field(v.isNull() ? QString() : v.toText(), v.isNull());
+    for (const plat::Value& v : values)
+        cells << field(v.isNull() ? QString() : v.toText(), v.isNull());
     writeLine(cells);
     ++printed_;
 }

@@ -40,8 +40,8 @@ int SqlTool::runBatch(const QString& text, int repeat, const QString& origin, in
             if (line > 0)
                 errors_ << ", line " << (firstLine + line - 1) << '\n';
             else
-                errors_ << " (from line " << (firstLine + (text.startsWith(QLatin1Char('\n')) ? 1 : 0))
-                        << ")\n";
+                errors_ << " (from line "
+                        << (firstLine + (text.startsWith(QLatin1Char('\n')) ? 1 : 0)) << ")\n";
             errors_.flush();
             return 1;
         }

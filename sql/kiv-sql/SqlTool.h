@@ -21,8 +21,7 @@ class SqlTool {
     int run(const QString& script, const QString& origin);
     // Runs one batch `repeat` times; it is batch `number` of `origin` and begins on its line
     // `firstLine`. Returns 0, or 1 after a failure (reported).
-    int runBatch(const QString& text, int repeat, const QString& origin, int number,
-                 int firstLine);
+    int runBatch(const QString& text, int repeat, const QString& origin, int number, int firstLine);
 
     // Prints a failure as "Msg N[, State S]: text" lines (N the server's or driver's number),
     // one for each diagnostic record, the driver's own reasons first; returns 1.

@@ -14,10 +14,9 @@ bool takesValue(const QString& option) {
 
 bool isSwitch(const QString& option) {
     static const QStringList switches{QStringLiteral("-W"),       QStringLiteral("-?"),
-                                      QStringLiteral("-b"),
-                                      QStringLiteral("--help"),   QStringLiteral("--csv"),
-                                      QStringLiteral("--quiet"),  QStringLiteral("--create"),
-                                      QStringLiteral("--version")};
+                                      QStringLiteral("-b"),       QStringLiteral("--help"),
+                                      QStringLiteral("--csv"),    QStringLiteral("--quiet"),
+                                      QStringLiteral("--create"), QStringLiteral("--version")};
     return switches.contains(option);
 }
 

@@ -22,7 +22,7 @@ struct SqlToolOptions : plat::db::LoginOptions {
     bool trim = false;       // -W
     bool quiet = false;      // --quiet: no "(N rows affected)"
     Format format = Format::Text;
-    bool create = false;  // --create
+    bool create = false;       // --create
     bool stopOnError = false;  // -b: at a terminal too, the first failure ends the session
 
     enum class Outcome {

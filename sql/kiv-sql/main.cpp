@@ -35,8 +35,7 @@ QString readStandardInput() {
 
 // The scripts to run: -Q's text, each -i file ("-" standard input), or standard input when it
 // is not a terminal. A file that cannot be read is reported and gives false.
-bool readScripts(const SqlToolOptions& options, std::vector<Script>& scripts,
-                 QTextStream& errors) {
+bool readScripts(const SqlToolOptions& options, std::vector<Script>& scripts, QTextStream& errors) {
     if (options.haveQuery) {
         scripts.push_back({QStringLiteral("the -Q text"), options.query});
         return true;

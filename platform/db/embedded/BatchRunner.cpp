@@ -224,9 +224,9 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(session_.db.get(), text.sql.data(),
-                                      static_cast<int>(text.sql.size()),
-                                      batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+    const int rc =
+        sqlite3_prepare_v3(session_.db.get(), text.sql.data(), static_cast<int>(text.sql.size()),
+                           batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
     fresh.reset(raw);
     if (rc != SQLITE_OK) failSqlite();
     if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
@@ -288,8 +288,9 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
         const int columns = std::min(sqlite3_column_count(st), static_cast<int>(targets.size()));
         for (int c = 0; c < columns; ++c) {
             try {
-                *targets[static_cast<size_t>(c)].first = assignedValue(
-                    readValue(sqlite3_column_value(st, c)), *targets[static_cast<size_t>(c)].second);
+                *targets[static_cast<size_t>(c)].first =
+                    assignedValue(readValue(sqlite3_column_value(st, c)),
+                                  *targets[static_cast<size_t>(c)].second);
             } catch (const TsqlError& e) {
                 fail(245, e.text);
             }

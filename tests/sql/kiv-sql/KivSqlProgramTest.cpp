@@ -119,7 +119,8 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
 
     const ProgramRun password = kivSql({"-S", db, "-Psecret", "-Q", "select 1"});
     EXPECT_EQ(password.status, 2);
-    EXPECT_TRUE(password.err.contains(QStringLiteral("KIV_SQL_PASSWORD"))) << password.err.toStdString();
+    EXPECT_TRUE(password.err.contains(QStringLiteral("KIV_SQL_PASSWORD")))
+        << password.err.toStdString();
     EXPECT_FALSE(password.err.contains(QStringLiteral("secret")));
 
     const ProgramRun missing = kivSql({"-S", db, "-i", dir.filePath(QStringLiteral("none.sql"))});

@@ -46,8 +46,8 @@ TEST_F(TsqlDialect, EveryCaseGivesSqlServersResult) {
     // One batch for each case, all in one run: one line of output each.
     QString script;
     for (const tsqlcases::Case& c : tsqlcases::kValues)
-        script += QStringLiteral("%1\nselect %2\ngo\n").arg(QString::fromUtf8(c.prefix),
-                                                            QString::fromUtf8(c.expr));
+        script += QStringLiteral("%1\nselect %2\ngo\n")
+                      .arg(QString::fromUtf8(c.prefix), QString::fromUtf8(c.expr));
     const Outcome run = kivSql(db, script);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'));
@@ -63,7 +63,8 @@ TEST_F(TsqlDialect, FailuresSaySoInsteadOfAnotherAnswer) {
         EXPECT_EQ(run.status, 1) << f.sql;
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("Msg %1: %2").arg(f.number).arg(QString::fromUtf8(f.message))))
-            << f.sql << "\n" << run.err.toStdString();
+            << f.sql << "\n"
+            << run.err.toStdString();
         EXPECT_EQ(run.out, QString()) << f.sql;
     }
 }
