@@ -8,13 +8,13 @@
 set -euo pipefail
 
 # Building and running: compiler and build tools, Qt (with the display plug-ins), SQLite, Boost
-# (Boost.Beast, the HTTP library of kiv-serve, header-only), the ODBC driver manager and
-# FreeTDS's driver for SQL Server, fonts for the offscreen picture, a virtual display for
-# KIV_HOST_XVFB=1, and xdg-open for the shell opens.
+# (Boost.Beast, the HTTP library of kiv-serve, header-only), libedit (line editing at kiv-sql's
+# prompt), the ODBC driver manager and FreeTDS's driver for SQL Server, fonts for the offscreen
+# picture, a virtual display for KIV_HOST_XVFB=1, and xdg-open for the shell opens.
 main_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libsqlite3-dev libboost-dev
+  libsqlite3-dev libboost-dev libedit-dev
   unixodbc unixodbc-dev odbcinst tdsodbc
   xvfb xauth fonts-dejavu-core fonts-liberation
   locales xdg-utils
