@@ -9,26 +9,6 @@ namespace serve {
 
 namespace {
 
-const QStringList kValued = {
-    QStringLiteral("--listen"),          QStringLiteral("--workers"),
-    QStringLiteral("--request-timeout"), QStringLiteral("--ticket-lifetime"),
-    QStringLiteral("--key-file"),        QStringLiteral("--max-connections"),
-    QStringLiteral("--add-client"),      QStringLiteral("--disable-client"),
-    QStringLiteral("--groups"),          QStringLiteral("--allowed-origins"),
-    QStringLiteral("--action-lifetime")};
-const QStringList kSwitches = {QStringLiteral("--list-clients"), QStringLiteral("--staff"),
-                               QStringLiteral("--help"), QStringLiteral("-?"),
-                               QStringLiteral("--version")};
-
-bool takesValue(const QString& option) {
-    return plat::db::LoginOptions::isOption(option) || kValued.contains(option);
-}
-
-QString usageError(const QString& text) {
-    return QStringLiteral("kiv-serve: ") + text +
-           QStringLiteral("\nTry 'kiv-serve --help' for the list of options.");
-}
-
 // A whole number within [low, high], or false.
 bool number(const QString& text, int low, int high, int& out) {
     bool ok = false;
@@ -97,103 +77,99 @@ bool ServeOptions::parseListen(const QString& text, QString& host, std::uint16_t
 }
 
 ServeOptions::Outcome ServeOptions::parse(const QStringList& arguments, QString& message) {
-    int commands = 0;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        QString option = arg;
-        QString value;
-        bool haveValue = plat::db::LoginOptions::splitJoined(arg, takesValue, option, value);
-        if (!haveValue && arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-            option = arg.section(QLatin1Char('='), 0, 0);
-            value = arg.section(QLatin1Char('='), 1);
-            haveValue = kValued.contains(option);
-            if (!haveValue) option = arg;
-        }
-        if (takesValue(option)) {
-            if (!haveValue) {
-                if (i + 1 >= arguments.size()) {
-                    message = usageError(QStringLiteral("option %1 needs a value").arg(option));
-                    return Outcome::Invalid;
-                }
-                value = arguments[++i];
-            }
-        } else if (!kSwitches.contains(option)) {
-            message = usageError(arg.startsWith(QLatin1Char('-'))
-                                     ? QStringLiteral("unknown option %1").arg(arg)
-                                     : QStringLiteral("unexpected argument %1").arg(arg));
-            return Outcome::Invalid;
-        }
+    const QString program = QStringLiteral("kiv-serve");
+    const QCommandLineOption listenOption(QStringLiteral("listen"), {},
+                                          QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption workersOption(QStringLiteral("workers"), {}, QStringLiteral("N"));
+    const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), {},
+                                                  QStringLiteral("S"));
+    const QCommandLineOption ticketLifetimeOption(QStringLiteral("ticket-lifetime"), {},
+                                                  QStringLiteral("S"));
+    const QCommandLineOption keyFileOption(QStringLiteral("key-file"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), {},
+                                                  QStringLiteral("N"));
+    const QCommandLineOption addClientOption(QStringLiteral("add-client"), {},
+                                             QStringLiteral("NAME"));
+    const QCommandLineOption disableClientOption(QStringLiteral("disable-client"), {},
+                                                 QStringLiteral("NAME"));
+    const QCommandLineOption groupsOption(QStringLiteral("groups"), {}, QStringLiteral("G1,G2"));
+    const QCommandLineOption allowedOriginsOption(QStringLiteral("allowed-origins"), {},
+                                                  QStringLiteral("O1,O2"));
+    const QCommandLineOption actionLifetimeOption(QStringLiteral("action-lifetime"), {},
+                                                  QStringLiteral("S"));
+    const QCommandLineOption listClientsOption(QStringLiteral("list-clients"));
+    const QCommandLineOption staffOption(QStringLiteral("staff"));
+    QCommandLineParser parser;
+    parser.addOptions({listenOption, workersOption, requestTimeoutOption, ticketLifetimeOption,
+                       keyFileOption, maxConnectionsOption, addClientOption, disableClientOption,
+                       groupsOption, allowedOriginsOption, actionLifetimeOption, listClientsOption,
+                       staffOption});
+    const Outcome outcome =
+        parseCommandLine(parser, arguments, program, helpText(),
+                         QStringLiteral("kiv-serve " NORVALE_VERSION "\n"), message);
+    if (outcome != Outcome::Run) return outcome;
 
-        auto bad = [&](const QString& what) {
-            message = usageError(QStringLiteral("option %1 needs %2").arg(option, what));
-            return Outcome::Invalid;
-        };
-        if (option == QLatin1String("--help") || option == QLatin1String("-?")) {
-            message = helpText();
-            return Outcome::Help;
-        }
-        if (option == QLatin1String("--version")) {
-            message = QStringLiteral("kiv-serve " NORVALE_VERSION "\n");
-            return Outcome::Help;
-        }
-        if (plat::db::LoginOptions::isOption(option)) {
-            set(option, value);
-        } else if (option == QLatin1String("--listen")) {
-            if (!parseListen(value, host, port)) return bad(QStringLiteral("ADDR:PORT"));
-        } else if (option == QLatin1String("--workers")) {
-            if (!number(value, 1, 256, workers)) return bad(QStringLiteral("1 to 256"));
-        } else if (option == QLatin1String("--request-timeout")) {
-            if (!number(value, 1, 3600, requestTimeout))
-                return bad(QStringLiteral("1 to 3600 seconds"));
-        } else if (option == QLatin1String("--ticket-lifetime")) {
-            if (!number(value, 1, 86400, ticketLifetime))
-                return bad(QStringLiteral("1 to 86400 seconds"));
-        } else if (option == QLatin1String("--max-connections")) {
-            if (!number(value, 1, 100000, maxConnections))
-                return bad(QStringLiteral("1 to 100000"));
-        } else if (option == QLatin1String("--key-file")) {
-            if (value.isEmpty()) return bad(QStringLiteral("a file name"));
-            keyFile = value;
-        } else if (option == QLatin1String("--add-client")) {
-            command = Command::AddClient;
-            client = value;
-            ++commands;
-        } else if (option == QLatin1String("--disable-client")) {
-            command = Command::DisableClient;
-            client = value;
-            ++commands;
-        } else if (option == QLatin1String("--list-clients")) {
-            command = Command::ListClients;
-            ++commands;
-        } else if (option == QLatin1String("--groups")) {
-            groups = value.split(QLatin1Char(','));
-        } else if (option == QLatin1String("--staff")) {
-            staff = true;
-        } else if (option == QLatin1String("--allowed-origins")) {
-            try {
-                FrameOrigins::parse(value);
-            } catch (const std::invalid_argument& e) {
-                message = usageError(QStringLiteral("--allowed-origins: ") +
-                                     QString::fromStdString(e.what()));
-                return Outcome::Invalid;
-            }
-            allowedOrigins = value;
-        } else if (option == QLatin1String("--action-lifetime")) {
-            if (!number(value, 1, 86400, actionLifetime))
-                return bad(QStringLiteral("1 to 86400 seconds"));
-        }
-    }
-    if (server.isEmpty()) {
-        message = usageError(QStringLiteral("option -S is required"));
+    auto bad = [&](const QCommandLineOption& option, const QString& what) {
+        message = usageError(
+            program, QStringLiteral("option --%1 needs %2").arg(option.names().front(), what));
         return Outcome::Invalid;
+    };
+    // A whole number within [low, high] from `option`, when it is given.
+    auto numberOf = [&](const QCommandLineOption& option, int low, int high, int& out) {
+        return !parser.isSet(option) || number(parser.value(option), low, high, out);
+    };
+    if (parser.isSet(listenOption) && !parseListen(parser.value(listenOption), host, port))
+        return bad(listenOption, QStringLiteral("ADDR:PORT"));
+    if (!numberOf(workersOption, 1, 256, workers))
+        return bad(workersOption, QStringLiteral("1 to 256"));
+    if (!numberOf(requestTimeoutOption, 1, 3600, requestTimeout))
+        return bad(requestTimeoutOption, QStringLiteral("1 to 3600 seconds"));
+    if (!numberOf(ticketLifetimeOption, 1, 86400, ticketLifetime))
+        return bad(ticketLifetimeOption, QStringLiteral("1 to 86400 seconds"));
+    if (!numberOf(maxConnectionsOption, 1, 100000, maxConnections))
+        return bad(maxConnectionsOption, QStringLiteral("1 to 100000"));
+    if (!numberOf(actionLifetimeOption, 1, 86400, actionLifetime))
+        return bad(actionLifetimeOption, QStringLiteral("1 to 86400 seconds"));
+    if (parser.isSet(keyFileOption)) {
+        keyFile = parser.value(keyFileOption);
+        if (keyFile.isEmpty()) return bad(keyFileOption, QStringLiteral("a file name"));
+    }
+    int commands = 0;
+    if (parser.isSet(addClientOption)) {
+        command = Command::AddClient;
+        client = parser.value(addClientOption);
+        ++commands;
+    }
+    if (parser.isSet(disableClientOption)) {
+        command = Command::DisableClient;
+        client = parser.value(disableClientOption);
+        ++commands;
+    }
+    if (parser.isSet(listClientsOption)) {
+        command = Command::ListClients;
+        ++commands;
+    }
+    if (parser.isSet(groupsOption)) groups = parser.value(groupsOption).split(QLatin1Char(','));
+    staff = parser.isSet(staffOption);
+    if (parser.isSet(allowedOriginsOption)) {
+        allowedOrigins = parser.value(allowedOriginsOption);
+        try {
+            FrameOrigins::parse(allowedOrigins);
+        } catch (const std::invalid_argument& e) {
+            message = usageError(
+                program, QStringLiteral("--allowed-origins: ") + QString::fromStdString(e.what()));
+            return Outcome::Invalid;
+        }
     }
     if (commands > 1) {
         message = usageError(
+            program,
             QStringLiteral("give one of --add-client, --list-clients and --disable-client"));
         return Outcome::Invalid;
     }
     if ((command == Command::AddClient) != (!groups.isEmpty() || staff)) {
         message = usageError(
+            program,
             QStringLiteral("--add-client needs --groups or --staff, and those need --add-client"));
         return Outcome::Invalid;
     }

@@ -26,11 +26,8 @@ struct ServeOptions : plat::db::LoginOptions {
     QString allowedOrigins;     // --allowed-origins O1,O2: sites that may frame the panel
     int actionLifetime = 300;   // --action-lifetime, seconds
 
-    enum class Outcome {
-        Run,      // go on
-        Help,     // print message on standard output, exit 0
-        Invalid,  // print message on standard error, exit 2
-    };
+    // Reads the arguments (program name first) as LoginOptions::parseCommandLine does, with
+    // kiv-serve's own options. For Help and Invalid, `message` is the text to print.
     Outcome parse(const QStringList& arguments, QString& message);
 
     static QString helpText();

@@ -38,18 +38,60 @@ QString askPassword() {
 
 }  // namespace
 
-bool LoginOptions::isOption(const QString& option) {
-    return option == QLatin1String("-S") || option == QLatin1String("-d") ||
-           option == QLatin1String("-U");
+LoginOptions::Outcome LoginOptions::parseCommandLine(QCommandLineParser& parser,
+                                                     const QStringList& arguments,
+                                                     const QString& program,
+                                                     const QString& helpText,
+                                                     const QString& versionLine, QString& message) {
+    // A password on the command line is refused before anything could repeat it (an error
+    // about unknown letters would spell it out).
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith(QLatin1String("-P"))) {
+            message = usageError(
+                program, QStringLiteral("-P is not taken: a password on the command line can be "
+                                        "seen by every user of the machine. Set "
+                                        "KIV_SQL_PASSWORD, or give -U alone to be asked for it"));
+            return Outcome::Invalid;
+        }
+    const QCommandLineOption serverOption(QStringLiteral("S"), {}, QStringLiteral("DATA_SOURCE"));
+    const QCommandLineOption databaseOption(QStringLiteral("d"), {}, QStringLiteral("DATABASE"));
+    const QCommandLineOption loginOption(QStringLiteral("U"), {}, QStringLiteral("LOGIN"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("?"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({serverOption, databaseOption, loginOption, helpOption, versionOption});
+    const bool parsed = parser.parse(arguments);
+    // Help and the version win even over a mistake elsewhere on the line.
+    if (parser.isSet(helpOption)) {
+        message = helpText;
+        return Outcome::Help;
+    }
+    if (parser.isSet(versionOption)) {
+        message = versionLine;
+        return Outcome::Help;
+    }
+    if (!parsed) {
+        message = usageError(program, parser.errorText());
+        return Outcome::Invalid;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = usageError(
+            program,
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().front()));
+        return Outcome::Invalid;
+    }
+    server = parser.value(serverOption);
+    database = parser.value(databaseOption);
+    login = parser.value(loginOption);
+    if (server.isEmpty()) {
+        message = usageError(program, QStringLiteral("option -S is required"));
+        return Outcome::Invalid;
+    }
+    return Outcome::Run;
 }
 
-void LoginOptions::set(const QString& option, const QString& value) {
-    if (option == QLatin1String("-S"))
-        server = value;
-    else if (option == QLatin1String("-d"))
-        database = value;
-    else if (option == QLatin1String("-U"))
-        login = value;
+QString LoginOptions::usageError(const QString& program, const QString& text) {
+    return program + QStringLiteral(": ") + text +
+           QStringLiteral("\nTry '%1 --help' for the list of options.").arg(program);
 }
 
 QString LoginOptions::helpLines() {

@@ -2,8 +2,11 @@
 // The database options the command-line programs share (kiv-sql, kiv-serve): -S DATA_SOURCE,
 // -d DATABASE and -U LOGIN, each taking its value as the next argument or joined to the letter
 // (-S/srv/a.db); the password from the environment variable KIV_SQL_PASSWORD or asked for on
-// the terminal, never from the command line; and the connection string they make.
+// the terminal, never from the command line; the connection string they make; and the reading
+// of a program's whole command line on QCommandLineParser, which both programs share.
+#include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
 
 #include "../PlatformExport.h"
 
@@ -14,22 +17,24 @@ struct PLATFORM_EXPORT LoginOptions {
     QString database;  // -d
     QString login;     // -U
 
-    // Whether `option` is one of -S, -d, -U.
-    static bool isOption(const QString& option);
-    // Stores the value of one of those options.
-    void set(const QString& option, const QString& value);
-    // An argument holding a single-letter option with its value joined to it ("-Sa.db") split
-    // into both, when `takesValue` says the letter takes one; otherwise false.
-    template <typename TakesValue>
-    static bool splitJoined(const QString& argument, TakesValue takesValue, QString& option,
-                            QString& value) {
-        if (argument.size() <= 2 || !argument.startsWith(QLatin1Char('-')) ||
-            argument[1] == QLatin1Char('-') || !takesValue(argument.left(2)))
-            return false;
-        option = argument.left(2);
-        value = argument.mid(2);
-        return true;
-    }
+    enum class Outcome {
+        Run,      // options complete: go on
+        Help,     // print the message on standard output, exit 0 (--help, -?, --version)
+        Invalid,  // print the message on standard error, exit 2
+    };
+
+    // Reads a program's command line (`arguments`, the program's name first) with `parser`,
+    // which holds the program's own options, after adding -S, -d, -U, -?/--help and --version.
+    // Single-letter options take their value as the next argument or joined (-S/srv/a.db,
+    // -h-1); long ones as the next argument or after "=". Gives Help with `helpText` or
+    // `versionLine`, Invalid for a mistake (an unknown option, a missing value, a stray
+    // argument, no -S, any -P: whatever follows it is not repeated) with the message naming
+    // `program`, else Run with the three values read.
+    Outcome parseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
+                             const QString& program, const QString& helpText,
+                             const QString& versionLine, QString& message);
+    // "PROGRAM: TEXT" and the line that points at --help, for a mistake on the command line.
+    static QString usageError(const QString& program, const QString& text);
     // The lines of a program's help that describe the three options.
     static QString helpLines();
 

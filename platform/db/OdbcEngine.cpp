@@ -510,6 +510,32 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
                         default:
                             break;
                     }
+                    if (sink && (type == SQL_BINARY || type == SQL_VARBINARY ||
+                                 type == SQL_LONGVARBINARY)) {
+                        // Bytes of any length, in pieces, shown as SQL Server shows them.
+                        QByteArray bytes;
+                        char piece[8192];
+                        bool isNull = false;
+                        for (;;) {
+                            const SQLRETURN rc =
+                                SQLGetData(stmt, c, SQL_C_BINARY, piece, sizeof piece, &indicator);
+                            if (rc == SQL_NO_DATA) break;
+                            check(rc);
+                            if (indicator == SQL_NULL_DATA) {
+                                isNull = true;
+                                break;
+                            }
+                            const size_t got =
+                                rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL
+                                    ? std::min(sizeof piece, static_cast<size_t>(indicator))
+                                    : sizeof piece;
+                            bytes.append(piece, static_cast<qsizetype>(got));
+                            if (rc == SQL_SUCCESS) break;
+                        }
+                        row.push_back(isNull ? Value()
+                                             : Value(binaryText(bytes.constData(), bytes.size())));
+                        continue;
+                    }
                     // Text of any length: read in pieces while the driver reports truncation and
                     // convert the collected UTF-16 once, so that no character is split.
                     std::u16string text;
@@ -532,16 +558,7 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
                         text.append(reinterpret_cast<const char16_t*>(buffer), got);
                         if (rc == SQL_SUCCESS) break;
                     }
-                    if (isNull) {
-                        row.emplace_back();
-                    } else if (sink && (type == SQL_BINARY || type == SQL_VARBINARY ||
-                                        type == SQL_LONGVARBINARY)) {
-                        // The driver gives binary data as hex digits.
-                        row.emplace_back(QStringLiteral("0x") +
-                                         QString::fromStdU16String(text).toUpper());
-                    } else {
-                        row.emplace_back(QString::fromStdU16String(text));
-                    }
+                    row.push_back(isNull ? Value() : Value(QString::fromStdU16String(text)));
                 }
                 if (sink)
                     sink->row(row);

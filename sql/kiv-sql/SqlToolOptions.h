@@ -1,6 +1,7 @@
 #pragma once
 // The command line of kiv-sql, in the manner of SQL Server's command-line tool: single-letter
 // options take their value as the next argument or joined to the letter (-h-1, -S/srv/a.db).
+// Read by QCommandLineParser through the parsing every program shares (LoginOptions).
 #include <QString>
 #include <QStringList>
 
@@ -25,13 +26,8 @@ struct SqlToolOptions : plat::db::LoginOptions {
     bool create = false;       // --create
     bool stopOnError = false;  // -b: at a terminal too, the first failure ends the session
 
-    enum class Outcome {
-        Run,      // options complete: go on
-        Help,     // print message on standard output, exit 0 (--help, -?, --version)
-        Invalid,  // print message on standard error, exit 2
-    };
-    // Reads the arguments (program name first). For Help and Invalid, `message` is the text to
-    // print.
+    // Reads the arguments (program name first) as LoginOptions::parseCommandLine does, with
+    // kiv-sql's own options. For Help and Invalid, `message` is the text to print.
     Outcome parse(const QStringList& arguments, QString& message);
 
     // The separator between columns for the chosen format.

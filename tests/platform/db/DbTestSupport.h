@@ -2,6 +2,7 @@
 // Helpers of the database client tests: a temporary embedded database and child processes.
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -9,6 +10,25 @@
 #include "platform/db/EmbeddedEngine.h"
 
 namespace dbtest {
+
+// What a streamed batch handed over, one line an event: "columns a,b", "row 1|NULL", "end 2",
+// "count 3", "info text".
+class RecordingSink : public plat::db::ResultSink {
+  public:
+    void columns(const QStringList& names) override {
+        events << QStringLiteral("columns ") + names.join(QLatin1Char(','));
+    }
+    void row(const std::vector<plat::Value>& values) override {
+        QStringList cells;
+        for (const plat::Value& v : values)
+            cells << (v.isNull() ? QStringLiteral("NULL") : v.toText());
+        events << QStringLiteral("row ") + cells.join(QLatin1Char('|'));
+    }
+    void endRows(long long count) override { events << QStringLiteral("end %1").arg(count); }
+    void rowsAffected(long long count) override { events << QStringLiteral("count %1").arg(count); }
+    void information(const QString& text) override { events << QStringLiteral("info ") + text; }
+    QStringList events;
+};
 
 class TempDatabase {
   public:

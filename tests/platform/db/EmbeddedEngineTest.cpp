@@ -151,6 +151,26 @@ TEST_F(EmbeddedEngineTest, QuotedNamesStayAsWritten) {
     EXPECT_EQ(rs.fieldName(2), QStringLiteral("dbo.sysobjects"));
 }
 
+// Streamed: each outcome as it comes, PRINT in its place, binary data in SQL Server's 0x form,
+// and what came before a failing statement still handed over.
+TEST_F(EmbeddedEngineTest, StreamedBatchHandsOverEachOutcome) {
+    dbtest::RecordingSink sink;
+    EXPECT_THROW(
+        c->executeStreamed(QStringLiteral("create table s (a int, b blob)\n"
+                                          "insert into s values (1, x'00ff10'), (2, null)\n"
+                                          "print 'between'\n"
+                                          "select a, b from s order by a\n"
+                                          "exec sp_server_info 1\n"
+                                          "select * from nowhere"),
+                           sink),
+        plat::RuntimeError);
+    EXPECT_EQ(sink.events.mid(0, 6), (QStringList{"count 2", "info between", "columns a,b",
+                                                  "row 1|0x00FF10", "row 2|NULL", "end 2"}));
+    EXPECT_EQ(sink.events.size(), 9)
+        << sink.events.join('\n').toStdString();  // sp_server_info's row
+    EXPECT_EQ(c->errors().back().line, 6);
+}
+
 TEST_F(EmbeddedEngineTest, SessionOptionsAndPrint) {
     c->execute(QStringLiteral(
         "create procedure dbo.noisy @a varchar(10) as set nocount on print @a select 'done'"));

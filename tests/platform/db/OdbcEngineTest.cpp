@@ -10,16 +10,16 @@
 #include <QTemporaryDir>
 
 #include "DbTestSupport.h"
-#include "support/PgServer.h"
 #include "platform/RuntimeError.h"
+#include "support/PgServer.h"
 
 using namespace plat::db;
-using dbtest::scalar;
 using dbtest::kPgDriver;
 using dbtest::kSqliteDriver;
 using dbtest::kTdsDriver;
 using dbtest::odbc;
 using dbtest::PgServer;
+using dbtest::scalar;
 
 namespace {
 
@@ -92,6 +92,20 @@ TEST_F(SqliteOdbcTest, LongTextIsReadWhole) {
     EXPECT_EQ(rs.value(0).toText().size(), 100000);
     EXPECT_TRUE(rs.value(0).toText() == longText);
     EXPECT_TRUE(rs.value(1).isNull());
+}
+
+// Streamed: each outcome as it comes, binary data in SQL Server's 0x form, a failure raised.
+TEST_F(SqliteOdbcTest, StreamedBatchHandsOverEachOutcome) {
+    c.execute(QStringLiteral("drop table if exists streamed"));
+    c.execute(QStringLiteral("create table streamed (a integer, b blob)"));
+    dbtest::RecordingSink sink;
+    c.executeStreamed(QStringLiteral("insert into streamed values (1, x'00ff10'), (2, null)"),
+                      sink);
+    c.executeStreamed(QStringLiteral("select a, b from streamed order by a"), sink);
+    EXPECT_THROW(c.executeStreamed(QStringLiteral("select * from nowhere"), sink),
+                 plat::RuntimeError);
+    EXPECT_EQ(sink.events.join(QLatin1Char(';')).toStdString(),
+              "count 2;columns a,b;row 1|0x00FF10;row 2|NULL;end 2");
 }
 
 TEST_F(SqliteOdbcTest, FailingStatementRaisesTheDriverMessage) {

@@ -101,11 +101,12 @@ TEST_F(KivSqlProgram, ExitStatusesAndWhereMessagesGo) {
     const ProgramRun unknown = kivSql({"-S", db, "-Z"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
-    EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown option -Z")));
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Unknown option 'Z'")))
+        << unknown.err.toStdString();
 
     const ProgramRun noQuery = kivSql({"-S", db, "-Q"});
     EXPECT_EQ(noQuery.status, 2);
-    EXPECT_TRUE(noQuery.err.contains(QStringLiteral("-Q needs a value")));
+    EXPECT_TRUE(noQuery.err.contains(QStringLiteral("Missing value after '-Q'")));
 
     // A failing batch stops the run: what ran before it, in its batch too, stays printed, nothing
     // after it runs, and the report names the script, the batch and the statement's line.

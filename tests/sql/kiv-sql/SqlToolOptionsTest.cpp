@@ -16,14 +16,15 @@ TEST(SqlToolOptions, ReadsEveryOptionSeparateOrJoined) {
     SqlToolOptions o;
     QString message;
     ASSERT_EQ(parse({"-S", "/tmp/a b.db", "-dIMIS", "-U", "sa", "-i", "one.sql", "-itwo.sql", "-o",
-                     "out.txt", "-s", ";", "-h-1", "-W", "--csv", "--quiet"},
+                     "out.txt", "-s", ";", "-h-1", "-W", "--csv", "--quiet", "-b", "-i", "-"},
                     o, message),
               SqlToolOptions::Outcome::Run)
         << message.toStdString();
     EXPECT_EQ(o.server, QStringLiteral("/tmp/a b.db"));
     EXPECT_EQ(o.database, QStringLiteral("IMIS"));
     EXPECT_EQ(o.login, QStringLiteral("sa"));
-    EXPECT_EQ(o.inputFiles, (QStringList{"one.sql", "two.sql"}));
+    EXPECT_EQ(o.inputFiles, (QStringList{"one.sql", "two.sql", "-"}));
+    EXPECT_TRUE(o.stopOnError);
     EXPECT_EQ(o.outputFile, QStringLiteral("out.txt"));
     EXPECT_EQ(o.columnSeparator(), QStringLiteral(";"));
     EXPECT_EQ(o.headers, -1);
@@ -60,11 +61,14 @@ TEST(SqlToolOptions, MistakesAreUsageErrors) {
         QStringList args;
         const char* says;
     } cases[] = {
-        {{"-S", "x.db", "-x"}, "unknown option -x"},
-        {{"-S", "x.db", "--Quiet"}, "unknown option --Quiet"},
+        {{"-S", "x.db", "-x"}, "Unknown option 'x'"},
+        {{"-S", "x.db", "--Quiet"}, "Unknown option 'Quiet'"},
         {{"-S", "x.db", "stray"}, "unexpected argument stray"},
-        {{"-S", "x.db", "-Q"}, "option -Q needs a value"},
-        {{"-S"}, "option -S needs a value"},
+        {{"-S", "x.db", "-Q"}, "Missing value after '-Q'"},
+        {{"-S"}, "Missing value after '-S'"},
+        // A password is refused, and not repeated, however it is joined.
+        {{"-S", "x.db", "-Psecret"}, "KIV_SQL_PASSWORD"},
+        {{"-S", "x.db", "-P", "secret"}, "KIV_SQL_PASSWORD"},
         {{"-Q", "select 1"}, "option -S is required"},
         {{"-S", "x.db", "-Q", "  "}, "option -Q needs a query"},
         {{"-S", "x.db", "-Q", "select 1", "-i", "a.sql"}, "cannot be used together"},
@@ -78,6 +82,7 @@ TEST(SqlToolOptions, MistakesAreUsageErrors) {
         EXPECT_EQ(parse(c.args, o, message), SqlToolOptions::Outcome::Invalid)
             << c.args.join(' ').toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("secret"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("kiv-sql --help")));
     }
 }
