@@ -2,10 +2,10 @@
 # the documentation with the icons' licences, and a desktop entry for the host.
 set_target_properties(kiv-host kiv-sql kiv-serve PROPERTIES
   INSTALL_RPATH "$ORIGIN/${KIV_LIBDIR_FROM_BINDIR}")
-set_target_properties(KIV KIVDetail kivplatform PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(KIV KIVDetail kivplatform kivplatformcore PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS kiv-host kiv-sql kiv-serve RUNTIME DESTINATION ${KIV_INSTALL_BINDIR})
-install(TARGETS KIV KIVDetail kivplatform LIBRARY DESTINATION ${KIV_INSTALL_LIBDIR})
+install(TARGETS KIV KIVDetail kivplatform kivplatformcore LIBRARY DESTINATION ${KIV_INSTALL_LIBDIR})
 
 install(FILES sql/KIV_install.sql sql/KIV_fixed_text.sql DESTINATION ${KIV_INSTALL_DATADIR}/sql)
 install(DIRECTORY sql/embedded sql/sample DESTINATION ${KIV_INSTALL_DATADIR}/sql

@@ -35,7 +35,7 @@ for program in kiv-host kiv-sql kiv-serve; do
   [ "$(runpath "$root/usr/bin/$program")" = '$ORIGIN/../lib/norvale' ] ||
     fail "$program has run path '$(runpath "$root/usr/bin/$program")'"
 done
-for lib in libKIV.so libKIVDetail.so libkivplatform.so; do
+for lib in libKIV.so libKIVDetail.so libkivplatform.so libkivplatformcore.so; do
   [ -f "$root/usr/lib/norvale/$lib" ] || fail "missing /usr/lib/norvale/$lib"
   [ "$(runpath "$root/usr/lib/norvale/$lib")" = '$ORIGIN' ] ||
     fail "$lib has run path '$(runpath "$root/usr/lib/norvale/$lib")'"
