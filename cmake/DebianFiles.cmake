@@ -5,6 +5,7 @@
 #                         entry must be for the project's version and gives the Debian revision
 #   man/<program>.1.gz    each program's manual page, made by help2man from the program's own
 #                         --help and --version with the sections of packaging/man/<program>.h2m
+# and the lintian overrides (packaging/lintian/norvale), each with its reason.
 set(KIV_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(KIV_PACKAGING_SOURCE ${CMAKE_SOURCE_DIR}/packaging)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -88,3 +89,4 @@ install(FILES ${KIV_PACKAGING_DIR}/copyright ${KIV_PACKAGING_DIR}/changelog.Debi
 if(KIV_MAN_PAGES)
   install(FILES ${KIV_MAN_PAGES} DESTINATION share/man/man1)
 endif()
+install(FILES ${KIV_PACKAGING_SOURCE}/lintian/norvale DESTINATION share/lintian/overrides)

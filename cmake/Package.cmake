@@ -4,9 +4,11 @@ set(CPACK_PACKAGE_NAME norvale)
 set(CPACK_PACKAGE_VENDOR "Norvale")
 set(CPACK_PACKAGE_CONTACT "Norvale maintainers <maintainers@norvale.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Alert panel for association staff, with its host and SQL tool")
-set(CPACK_PACKAGE_DESCRIPTION "The KIV alert panel and KIVDetail alert item as Qt control \
-libraries, the kiv-host application that hosts them, the kiv-sql command-line client and the \
-kiv-serve HTTP service that serves the alerts of the web rule groups.")
+# One line each, as Debian wants the extended description (at most 80 columns).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "The KIV alert panel and KIVDetail alert item as Qt control libraries, the"
+  "kiv-host application that hosts them, the kiv-sql command-line client and"
+  "the kiv-serve HTTP service that serves the alerts of the web rule groups.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KIV_PRODUCT_URL})
 # The Debian revision comes from the newest entry of packaging/debian/changelog.
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${KIV_DEBIAN_REVISION})

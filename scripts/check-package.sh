@@ -87,7 +87,7 @@ if command -v appstreamcli >/dev/null; then
 fi
 # lintian, Debian's own check: no errors and no warnings.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning --no-tag-display-limit "$deb" >&2 ||
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >&2 ||
     fail "lintian reports errors or warnings"
 else
   echo "check-package: lintian not installed, its check skipped (scripts/bootstrap.sh --tests)"
