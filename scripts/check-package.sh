@@ -51,13 +51,21 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|postrm|triggers)$'
   fail "the package has maintainer scripts or triggers (ldconfig is not needed)"
 
 # Hardening: stack protector, fortified calls, read-only relocations, immediate binding.
+fortifiable='memcpy|memmove|memset|mempcpy|strcpy|stpcpy|strncpy|strcat|strncat|sprintf'
+fortifiable+='|snprintf|vsprintf|vsnprintf|printf|fprintf|vprintf|vfprintf|fgets|read|pread|getcwd'
+fortifiable+='|realpath|readlink|recv|recvfrom|poll|wcscpy|wmemcpy|wmemset'
 for file in usr/bin/kiv-host usr/bin/kiv-sql usr/bin/kiv-serve "${libs[@]/#/$libdir/}"; do
   elf="$root/$file"
   readelf -d "$elf" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "/$file is not bound immediately"
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "/$file has no read-only relocations"
   symbols="$(readelf --dyn-syms -W "$elf")"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "/$file has no stack protector"
-  grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "/$file calls no fortified functions"
+  # As lintian judges it: a file that calls functions the C library can check must call
+  # at least some of them in their checked form.
+  if ! grep -Eq ' __[a-z_]+_chk(@| |$)' <<<"$symbols" &&
+      grep -Eq " ($fortifiable)(@| |$)" <<<"$symbols"; then
+    fail "/$file calls no fortified functions"
+  fi
 done
 # kiv-sql is a server tool: no widgets, OpenGL or X; kiv-host loads no test library.
 loaded() { env -u LD_LIBRARY_PATH ldd "$root/usr/bin/$1"; }
