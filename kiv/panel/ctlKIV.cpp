@@ -34,7 +34,6 @@ using plat::Value;
 
 namespace {
 
-
 constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
 constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
 constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
@@ -53,7 +52,6 @@ QFont arial825() {
     f.setPointSizeF(8.25);
     return f;
 }
-
 
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
     static const auto table = [] {
@@ -392,9 +390,13 @@ void ctlKIV::RefreshAlerts(bool force) {
 }
 
 QString ctlKIV::OverviewText(const QString& id) {
-    return modSubroutines::Exec_SQL_SP_String(
-        modSubroutines::OverviewStatement(id, modSubroutines::sAuthID()),
-        modSubroutines::kOverviewProcedure);
+    const QString user = modSubroutines::sAuthID();
+    // Bound as the rules' values are, so that the statement is compiled once for every record.
+    if (SharedConnectionQueries().bindsRecordValues())
+        return modSubroutines::Exec_SQL_SP_String(modSubroutines::BoundOverviewStatement(),
+                                                  {id, user}, modSubroutines::kOverviewProcedure);
+    return modSubroutines::Exec_SQL_SP_String(modSubroutines::OverviewStatement(id, user),
+                                              modSubroutines::kOverviewProcedure);
 }
 
 bool ctlKIV::ShowPage(unsigned generation) {
@@ -626,9 +628,7 @@ void ctlKIV::DisableAlert(const plat::Value& pvSEQN) {
     std::int32_t seqn = 0;
     const bool converted = proc(100, [&] { seqn = pvSEQN.toInt32(); });
     if (!converted) return;
-    proc(110, [&] {
-        modSubroutines::Exec_SQL_No_Return(RuleStore::disableSql(seqn));
-    });
+    proc(110, [&] { modSubroutines::Exec_SQL_No_Return(RuleStore::disableSql(seqn)); });
 }
 
 }  // namespace kiv
