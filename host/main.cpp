@@ -1,10 +1,14 @@
 // kiv-host: stands in for the CRM desktop client that hosts the controls of KIV and KIVDetail.
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QPixmap>
+#include <QSettings>
+#include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 
+#include "ConnectionDialog.h"
 #include "ControlHost.h"
 #include "EventLog.h"
 #include "HostOptions.h"
@@ -70,6 +74,14 @@ int runScript(const HostOptions& options, SessionValues& values) {
 
 int runInteractive(QApplication& app, const HostOptions& options, SessionValues& values) {
     plat::QtDesktopServices desktop;
+    // Started from the desktop menu: no database named, so the user chooses one.
+    if (DatabaseChoice::needed(values)) {
+        QSettings settings;
+        const QString sample = findSampleDatabase(
+            QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        if (!askForDatabase(values, settings, sample)) return 0;
+    }
     EventLog log;
     log.setEcho(true);
     ControlHost host(values, log);
@@ -102,6 +114,11 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kiv-host"));
+    QApplication::setOrganizationName(QStringLiteral("norvale"));
+    // The desktop entry's name and icon, so that the desktop matches the window to its entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvale-kiv-host"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("norvale-kiv-host"),
+                                                 QIcon(QStringLiteral(":/host/norvale-kiv-host.png"))));
 
     SessionValues values;
     values.loadEnvironment();
