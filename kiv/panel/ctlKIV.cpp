@@ -27,28 +27,6 @@ using plat::Value;
 
 namespace {
 
-<<<<<<< HEAD
-constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
-constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
-constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
-
-const QString kNoRecord = QStringLiteral("No current iMIS record");
-
-// Colours written &H00BBGGRR.
-QColor fixedColour(unsigned bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-const unsigned kPanelBack = 0x00F8FFFF;
-const unsigned kRefreshBack = 0x00FFFFF8;
-
-QFont arial825() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-
-=======
->>>>>>> main
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
     static const auto table = [] {
         plat::DispatchTable<ctlKIV> t;
@@ -261,135 +239,7 @@ const QString& ctlKIV::lastId() const {
 }
 
 void ctlKIV::RefreshAlerts(bool force) {
-<<<<<<< HEAD
-    // The rules are running or automating: the table is being rebuilt, so the refresh waits
-    // until that is done (RefreshItems runs it).
-    if (inRefreshItems_) {
-        refreshPending_ = true;
-        pendingForce_ = pendingForce_ || force;
-        return;
-    }
-    const unsigned generation = ++displayGeneration_;
-    QPointer<ctlKIV> self(this);
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
-
-    proc(100, [&] {
-        for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
-        for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
-        // The no-record notice's tooltip would otherwise stay over the first alert of the next
-        // record.
-        detDetail_[0]->setToolTip(QString());
-    });
-    QString id;
-    proc(110, [&] { id = raiseGetValue(QStringLiteral("lvSession.CurrentId")); });
-    if (!self) return;
-
-    QString title;
-    if (!id.isEmpty()) {
-        proc(120, [&] { title = QStringLiteral("ID ") + id; });
-        bool reran = false;
-        proc(130, [&] {
-            if (id != sLastId_ || force) {
-                RefreshItems(id);
-                reran = true;
-            }
-        });
-        if (!self) return;
-        if (reran) proc(140, [&] { sLastId_ = id; });
-        // A refresh asked for while the rules ran takes over from here.
-        if (refreshPending_) {
-            const bool pendingForce = pendingForce_;
-            refreshPending_ = false;
-            pendingForce_ = false;
-            RefreshAlerts(pendingForce);
-            return;
-        }
-        if (!ShowPage(generation)) return;
-        QString text;
-        const bool fetched = proc(290, [&] { text = OverviewText(id); });
-        if (!self || generation != displayGeneration_) return;
-        if (fetched) proc(300, [&] { lblFixedText_->setText(text); });
-    } else {
-        kivdetail::ctlAlertDetail* notice = detDetail_[0];
-        proc(310, [&] { notice->setKeyValue(QStringLiteral("0")); });
-        proc(320, [&] { notice->setAlertType(QStringLiteral("ID")); });
-        proc(330, [&] { notice->setKeyword(kNoRecord); });
-        proc(340, [&] { notice->setToolTip(kNoRecord); });
-        proc(350, [&] { notice->setDescription(versionText()); });
-        proc(360, [&] { notice->setIcon(49); });
-        proc(370, [&] { picAlertIcon_[0]->setIcon(49); });
-        proc(380, [&] { notice->setVisible(true); });
-        proc(390, [&] { title = QStringLiteral("No current ID"); });
-        proc(400, [&] { lblFixedText_->setText(QStringLiteral("...")); });
-    }
-    proc(410, [&] { raiseSetWindowTitle(title); });
-}
-
-QString ctlKIV::OverviewText(const QString& id) {
-    const QString user = modSubroutines::sAuthID();
-    // Bound as the rules' values are, so that the statement is compiled once for every record.
-    if (SharedConnectionQueries().bindsRecordValues())
-        return modSubroutines::Exec_SQL_SP_String(modSubroutines::BoundOverviewStatement(),
-                                                  {id, user}, modSubroutines::kOverviewProcedure);
-    return modSubroutines::Exec_SQL_SP_String(modSubroutines::OverviewStatement(id, user),
-                                              modSubroutines::kOverviewProcedure);
-}
-
-bool ctlKIV::ShowPage(unsigned generation) {
-    QPointer<ctlKIV> self(this);
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
-    UpDownControl* ud = udScrollAlerts_;
-    int first = 0;
-    int last = 0;
-    const int count = run_->alertCount();
-    proc(150, [&] { ud->setMin(1); });
-    proc(160, [&] {
-        if (page::startsOver(count, ud->Value())) {
-            ud->setValue(1);
-            iFirstShown_ = 1;
-        }
-    });
-    proc(170, [&] { first = ud->Value(); });
-    if (page::scrolls(count)) {
-        proc(180, [&] { ud->setMax(page::scrollMax(count)); });
-        proc(190, [&] { ud->setEnabled(true); });
-        proc(200, [&] { lblMore_->setText(page::moreText(first, count)); });
-        proc(210, [&] { last = page::lastShown(first, count); });
-    } else {
-        proc(220, [&] { ud->setMax(page::scrollMax(count)); });
-        proc(230, [&] { ud->setEnabled(false); });
-        proc(240, [&] { lblMore_->setText(page::moreText(ud->Value(), count)); });
-        proc(250, [&] { last = page::lastShown(first, count); });
-    }
-
-    int place = 0;
-    while (place < kShown && first <= last) {
-        int icon = 0;
-        proc(260, [&] {
-            const AlertOutput record = run_->alert(first - 1);
-            icon = record.iIcon;
-            detDetail_[place]->SetAll(record);
-            detDetail_[place]->setVisible(true);
-        });
-        proc(270, [&] {
-            if (icon > 0 && icon <= IconLibrary::count()) {
-                picAlertIcon_[place]->setIcon(icon);
-                picAlertIcon_[place]->setVisible(true);
-            } else {
-                picAlertIcon_[place]->removePicture();
-                picAlertIcon_[place]->setVisible(false);
-            }
-        });
-        ++first;
-        ++place;
-        proc(280, [&] { plat::DesktopServices::current().processEvents(); });
-        // A refresh that ran meanwhile has drawn the current page; this one is stale.
-        if (!self || generation != displayGeneration_) return false;
-    }
-    return true;
-=======
     refresh_->RefreshAlerts(force);
->>>>>>> main
 }
 
 void ctlKIV::RefreshItems(const QString& id) {
@@ -455,7 +305,9 @@ void ctlKIV::DisableAlert(const plat::Value& pvSEQN) {
     std::int32_t seqn = 0;
     const bool converted = proc(100, [&] { seqn = pvSEQN.toInt32(); });
     if (!converted) return;
-    proc(110, [&] { modSubroutines::Exec_SQL_No_Return(RuleStore::disableSql(seqn)); });
+    proc(110, [&] {
+        modSubroutines::Exec_SQL_No_Return(RuleStore::disableSql(seqn));
+    });
 }
 
 }  // namespace kiv
