@@ -7,6 +7,7 @@
 #include "embedded/BatchRunner.h"
 #include "embedded/DatabaseFile.h"
 #include "embedded/EngineErrors.h"
+#include "embedded/LogOwner.h"
 #include "embedded/Session.h"
 #include "embedded/SqlFunctions.h"
 #include "embedded/StatementWatch.h"
@@ -73,7 +74,12 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 void EmbeddedEngine::close() {
     if (!session_) return;
     session_->dropStatements();
-    endSession(session_->db.get(), session_->values.spid);
+    if (session_->file.unchanged()) {
+        endSession(session_->db.get(), session_->values.spid);
+    } else {
+        // The session's rows are in the old file, which nobody else sees: nothing to end.
+        closeReplaced(session_->db.get());
+    }
     session_.reset();
 }
 
@@ -82,7 +88,9 @@ void EmbeddedEngine::lostFile(std::vector<DriverMessage>& messages) {
         QStringLiteral(
             "The database file \"%1\" was deleted or replaced; the connection is closed.")
             .arg(QString::fromUtf8(session_->file.path()));
-    // The session's rows are in the old file, which nobody else sees: nothing to end.
+    // The session's rows are in the old file, which nobody else sees: nothing to end. The log
+    // and index names may already be the new file's.
+    closeReplaced(session_->db.get());
     session_.reset();
     messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
     throw RuntimeError(kConnectError, text);

@@ -7,6 +7,7 @@
 
 #include "../../RuntimeError.h"
 #include "EngineErrors.h"
+#include "LogOwner.h"
 #include "ProcessIdentity.h"
 
 namespace plat::db::embedded {
@@ -127,6 +128,8 @@ bool hasEngineTables(sqlite3* db) {
 }  // namespace
 
 DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error) {
+    // Held until the first read has joined the log, so that no other opening clears it meanwhile.
+    const LogOwner owner(path);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw,
                                    flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -9,7 +9,8 @@
 
 namespace plat::db::embedded {
 
-// Opens the file (WAL, the file's schema named "dbo"); on failure returns null and the text.
+// Opens the file (WAL, the file's schema named "dbo"), never with the log of a file that was
+// at the path before (see LogOwner); on failure returns null and the text.
 DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error);
 
 // Makes a new file with the engine's tables; raises a RuntimeError when the file exists or

@@ -24,6 +24,7 @@ struct Session {
     StatementCache statements;
     FileIdentity file;       // the file as opened
     Stop stop = Stop::None;  // why the running batch was stopped
+    int nestedBegins = 0;    // BEGINs inside the open transaction not yet matched by a COMMIT
 
     std::array<StatementHandle, InternalCount> internal;
 
