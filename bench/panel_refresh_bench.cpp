@@ -43,6 +43,7 @@
 
 #include "BenchTiming.h"
 #include "kiv/data/modSubroutines.h"
+#include "kiv/panel/RefreshCycle.h"
 #include "kiv/panel/ctlKIV.h"
 #include "platform/HostEventSink.h"
 #include "platform/RecordingDesktopServices.h"
@@ -277,7 +278,7 @@ class PanelRunner {
     // overview text; the items and the page are not touched.
     bool engine(const QString& member = kMember, int alerts = kAlerts) {
         panel_->RefreshItems(member);
-        const bool overview = !kiv::ctlKIV::OverviewText(member).isEmpty();
+        const bool overview = !kiv::RefreshCycle::OverviewText(member).isEmpty();
         const bool quiet = desk_.messageTexts().empty();
         desk_.clear();
         return overview && quiet && (alerts < 0 || panel_->alertCount() == alerts);

@@ -58,6 +58,12 @@ bool PanelSession::claimPanel() {
     return true;
 }
 
+bool PanelSession::runsSeveralPanels(const QString& hostVersion) {
+    const QString first5 = hostVersion.left(5);
+    return QString::compare(first5, QLatin1String("10.4.")) >= 0 &&
+           QString::compare(first5, QLatin1String("10.99")) <= 0;
+}
+
 void PanelSession::allowSeveralPanels() {
     t_bPanelInitialised = false;
 }

@@ -23,7 +23,10 @@ class KIV_EXPORT PanelSession {
     // A panel starts: false, and the duplicate flag set, when one is running already; otherwise
     // the thread's panel is marked running.
     static bool claimPanel();
-    // Hosts that run several panels on one thread: the single-instance guard is off.
+    // Whether a host of version `hostVersion` runs several panels on one thread (its first five
+    // characters from "10.4." to "10.99" in text order).
+    static bool runsSeveralPanels(const QString& hostVersion);
+    // For such hosts the single-instance guard is off: a further panel starts normally.
     static void allowSeveralPanels();
     // A panel that had started ends: a duplicate clears its flag, the running one both.
     static void endPanel();

@@ -1,24 +1,18 @@
 #include "ctlKIV.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <utility>
 
-#include "ProductVersion.h"
 #include "kiv/LibraryName.h"
 #include "kiv/data/modSubroutines.h"
-#include "kiv/icons/IconLibrary.h"
 #include "kiv/keyboard/TabNavigation.h"
-#include "kiv/panel/AlertPage.h"
-#include "kiv/panel/IconPictureBox.h"
-#include "kiv/panel/MessageBoxReports.h"
+#include "kiv/panel/AlertPageView.h"
+#include "kiv/panel/PanelLook.h"
 #include "kiv/panel/PanelSession.h"
-#include "kiv/panel/UpDownControl.h"
-#include "kiv/runwatch/RuleRunWatch.h"
-#include "kivdetail/item/ctlAlertDetail.h"
+#include "kiv/panel/RefreshCycle.h"
+#include "kiv/rules/RuleStore.h"
 #include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 
@@ -28,32 +22,10 @@
 
 namespace kiv {
 
-using kivdetail::AlertOutput;
 using plat::Procedure;
 using plat::Value;
 
 namespace {
-
-
-constexpr int kVersionMajor = NORVALE_VERSION_MAJOR;
-constexpr int kVersionMinor = NORVALE_VERSION_MINOR;
-constexpr int kVersionRevision = NORVALE_VERSION_PATCH;
-
-const QString kNoRecord = QStringLiteral("No current iMIS record");
-
-// Colours written &H00BBGGRR.
-QColor fixedColour(unsigned bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-const unsigned kPanelBack = 0x00F8FFFF;
-const unsigned kRefreshBack = 0x00FFFFF8;
-
-QFont arial825() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-
 
 const plat::DispatchTable<ctlKIV>& dispatchTable() {
     static const auto table = [] {
@@ -90,25 +62,35 @@ const plat::DispatchTable<ctlKIV>& dispatchTable() {
 // ---------------------------------------------------------------------------------------------
 // Creation, form and host protocol
 
-// The runner's reports: message boxes, and a reset slot hides the icon box of its place.
-class ctlKIV::Reports : public MessageBoxReports {
-  public:
-    explicit Reports(ctlKIV& panel) : panel_(panel) {}
-    void slotCleared(int slot) override {
-        if (slot >= 0 && slot < kShown) panel_.picAlertIcon_[slot]->setVisible(false);
-    }
-
-  private:
-    ctlKIV& panel_;
-};
-
-ctlKIV::ctlKIV(QWidget* parent)
-    : plat::XtenderControl(parent),
-      reports_(std::make_unique<Reports>(*this)),
-      run_(std::make_unique<AlertRun>(queries_, *reports_)),
-      store_(std::make_unique<RuleStore>(queries_, *reports_)) {
+ctlKIV::ctlKIV(QWidget* parent) : plat::XtenderControl(parent) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Initialize"));
-    proc(100, [&] { buildForm(); });
+    proc(100, [&] {
+        resize(148, 304);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, look::fixedColour(look::kPanelBack));
+        setPalette(pal);
+        setCursor(Qt::ArrowCursor);
+
+        page_ = new AlertPageView(*this, [this] { RefreshAlerts(false); });
+
+        cmdRefresh_ = new QPushButton(QStringLiteral("Refresh"), this);
+        cmdRefresh_->setObjectName(QStringLiteral("cmdRefresh"));
+        cmdRefresh_->setGeometry(0, 212, 49, 25);
+        cmdRefresh_->setAccessibleDescription(QStringLiteral("Run the alert rules again"));
+        cmdRefresh_->setFont(look::arial825());
+        cmdRefresh_->setAutoFillBackground(true);  // graphical style: the background shows
+        QPalette bp = cmdRefresh_->palette();
+        bp.setColor(QPalette::Button, look::fixedColour(look::kRefreshBack));
+        cmdRefresh_->setPalette(bp);
+        cmdRefresh_->installEventFilter(this);
+
+        refresh_ = std::make_unique<RefreshCycle>(
+            *this, *page_, cmdRefresh_,
+            RefreshCycle::Host{[this](const QString& field) { return raiseGetValue(field); },
+                               [this](const QString& title) { raiseSetWindowTitle(title); }});
+        page_->fitTo(width(), height());
+    });
     // Key preview: Tab moves the focus among the panel's elements by tab index. The Refresh
     // button comes first (0), the other elements follow in the order they were made.
     proc(110, [&] {
@@ -122,85 +104,6 @@ ctlKIV::ctlKIV(QWidget* parent)
 
 ctlKIV::~ctlKIV() {
     UserControl_Terminate();
-}
-
-void ctlKIV::buildForm() {
-    resize(148, 304);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, fixedColour(kPanelBack));
-    setPalette(pal);
-    setCursor(Qt::ArrowCursor);
-
-    for (int i = 0; i < kItems; ++i) {
-        auto* item = new kivdetail::ctlAlertDetail(this);
-        item->setObjectName(QStringLiteral("detDetail(%1)").arg(i));
-        item->setContainer(this);
-        if (i < kShown) {
-            item->setGeometry(0, 40 * i, 141, 41);
-        } else {
-            item->setGeometry(152, 96, 141, 41);
-            item->setVisible(false);
-        }
-        detDetail_[i] = item;
-    }
-
-    for (int i = 0; i < kShown; ++i) {
-        auto* box = new IconPictureBox(this);
-        box->setObjectName(QStringLiteral("picAlertIcon(%1)").arg(i));
-        box->setGeometry(20, 4 + 41 * i, 32, 32);
-        box->raise();  // in front of the items
-        picAlertIcon_[i] = box;
-    }
-
-    udScrollAlerts_ = new UpDownControl(this);
-    udScrollAlerts_->setObjectName(QStringLiteral("udScrollAlerts"));
-    udScrollAlerts_->setGeometry(52, 212, 20, 25);
-    udScrollAlerts_->setAccessibleName(QStringLiteral("Scroll alerts"));
-    connect(udScrollAlerts_, &UpDownControl::DownClick, this, &ctlKIV::udScrollAlerts_DownClick);
-    connect(udScrollAlerts_, &UpDownControl::UpClick, this, &ctlKIV::udScrollAlerts_UpClick);
-
-    cmdRefresh_ = new QPushButton(QStringLiteral("Refresh"), this);
-    cmdRefresh_->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdRefresh_->setGeometry(0, 212, 49, 25);
-    cmdRefresh_->setAccessibleDescription(QStringLiteral("Run the alert rules again"));
-    cmdRefresh_->setFont(arial825());
-    cmdRefresh_->setAutoFillBackground(true);  // graphical style: the background shows
-    QPalette bp = cmdRefresh_->palette();
-    bp.setColor(QPalette::Button, fixedColour(kRefreshBack));
-    cmdRefresh_->setPalette(bp);
-    cmdRefresh_->installEventFilter(this);
-
-    lblMore_ = new QLabel(this);
-    lblMore_->setObjectName(QStringLiteral("lblMore"));
-    lblMore_->setGeometry(76, 216, 53, 17);
-    // The labels are read by their texts; the descriptions say what the texts are.
-    lblMore_->setAccessibleDescription(QStringLiteral("Alerts shown"));
-    lblMore_->setTextFormat(Qt::PlainText);
-    lblMore_->setFont(arial825());
-    lblMore_->setAutoFillBackground(true);
-    lblMore_->setBackgroundRole(QPalette::Base);
-
-    lblFixedText_ = new QLabel(this);
-    lblFixedText_->setObjectName(QStringLiteral("lblFixedText"));
-    lblFixedText_->setGeometry(2, 240, 144, 61);
-    lblFixedText_->setAccessibleDescription(QStringLiteral("Record overview"));
-    lblFixedText_->setTextFormat(Qt::PlainText);
-    lblFixedText_->setFont(arial825());
-    lblFixedText_->setWordWrap(true);
-    lblFixedText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblFixedText_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblFixedText_->setAutoFillBackground(true);
-    lblFixedText_->setBackgroundRole(QPalette::Base);
-    lblFixedText_->installEventFilter(this);
-    UserControl_Resize();
-}
-
-QString ctlKIV::versionText() {
-    return QStringLiteral("KIV Version %1.%2.%3")
-        .arg(kVersionMajor)
-        .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
-        .arg(kVersionRevision, 4, 10, QLatin1Char('0'));
 }
 
 void ctlKIV::XtenderInit() {
@@ -224,7 +127,7 @@ void ctlKIV::Shared_Initialize() {
     proc(190, [&] { raiseSetWindowTitle(QStringLiteral("Norvale")); });
     proc(200, [&] { levelText = raiseGetValue(QStringLiteral("lvSession.LevelSystem")); });
     proc(210, [&] { userId = raiseGetValue(QStringLiteral("lvSession.UserId")); });
-    proc(220, [&] { iFirstShown_ = 1; });
+    proc(220, [&] { page_->setFirstShown(1); });
 
     std::int32_t level = 0;
     proc(230, [&] { level = PanelSession::LevelFromText(levelText); });
@@ -234,20 +137,21 @@ void ctlKIV::Shared_Initialize() {
         proc(260, [&] { raiseCloseSelf(); });
         return;
     }
-    proc(270, [&] { SetVisualMode(); });
+    proc(270, [&] { AdaptToHostVersion(); });
     proc(280, [&] { raiseRegisterForNotice(QStringLiteral("nNewId")); });
     proc(290, [&] { RefreshAlerts(true); });
 }
 
-void ctlKIV::SetVisualMode() {
+void ctlKIV::AdaptToHostVersion() {
+    // Reported under the name of the step that chooses the look.
     Procedure proc(QStringLiteral("KIV.ctlKIV.SetVisualMode"));
     QString version;
     proc(100, [&] { version = raiseGetValue(QStringLiteral("lvSession.MasterVersion")); });
 
-    QString look;
+    QString chosen;
     proc(110, [&] {
         if (version.left(5) == QLatin1String("4.41.")) {
-            look = QStringLiteral("4");
+            chosen = QStringLiteral("4");
         } else if (version.left(2) == QLatin1String("4.")) {
             plat::showMessage(
                 kLibrary,
@@ -256,22 +160,18 @@ void ctlKIV::SetVisualMode() {
                     QStringLiteral("The application may not perform correctly."),
                 plat::MsgButtons::OK, plat::MsgIcon::Information,
                 QStringLiteral("Unknown iMIS version"));
-            look = QStringLiteral("4");
+            chosen = QStringLiteral("4");
         } else {
-            look = QStringLiteral("10");
-            // These hosts run several panels on one thread: the single-instance guard is off.
-            const QString first5 = version.left(5);
-            if (QString::compare(first5, QLatin1String("10.4.")) >= 0 &&
-                QString::compare(first5, QLatin1String("10.99")) <= 0)
-                PanelSession::allowSeveralPanels();
+            chosen = QStringLiteral("10");
+            if (PanelSession::runsSeveralPanels(version)) PanelSession::allowSeveralPanels();
         }
     });
 
-    const bool threeD = look == QLatin1String("4");
+    const bool threeD = chosen == QLatin1String("4");
     QColor back;
     proc(120, [&] {
-        back = threeD ? QPalette().color(QPalette::Button) : fixedColour(kPanelBack);
-        sVisualMode_ = look;
+        back = threeD ? QPalette().color(QPalette::Button) : look::fixedColour(look::kPanelBack);
+        sVisualMode_ = chosen;
     });
     proc(130, [&] {
         QPalette pal = palette();
@@ -283,9 +183,9 @@ void ctlKIV::SetVisualMode() {
         pal.setColor(QPalette::Button, back);
         cmdRefresh_->setPalette(pal);
     });
-    proc(150, [&] { lblMore_->setFrameShadow(threeD ? QFrame::Sunken : QFrame::Plain); });
+    proc(150, [&] { page_->moreLabel()->setFrameShadow(threeD ? QFrame::Sunken : QFrame::Plain); });
     proc(160, [&] {
-        lblFixedText_->setFrameStyle(threeD ? (QFrame::Panel | QFrame::Sunken)
+        page_->overviewLabel()->setFrameStyle(threeD ? (QFrame::Panel | QFrame::Sunken)
                                             : (QFrame::Box | QFrame::Plain));
     });
     proc(170, [&] { cmdRefresh_->setFlat(!threeD); });
@@ -300,9 +200,7 @@ void ctlKIV::NotifyListener(const QString& noticeName, const QString& arg1, cons
         first = arg1;
     });
     if (notice != QLatin1String("nNewId")) return;
-    proc(110, [&] { udScrollAlerts_->setValue(1); });
-    proc(120, [&] { udScrollAlerts_->setEnabled(false); });
-    proc(130, [&] { iFirstShown_ = 1; });
+    page_->backToFirstPage(proc, 110);
     proc(140, [&] { RefreshAlerts(first == QLatin1String("1")); });
 }
 
@@ -324,242 +222,33 @@ QStringList ctlKIV::propertyNames() const {
     return dispatchTable().readable();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Refresh cycle
+int ctlKIV::alertCount() const {
+    return refresh_->alerts().alertCount();
+}
+
+const kivdetail::AlertOutput& ctlKIV::alert(int slot) const {
+    return refresh_->alerts().alert(slot);
+}
+
+int ctlKIV::firstShown() const {
+    return page_->firstShown();
+}
+
+const QString& ctlKIV::lastId() const {
+    return refresh_->lastId();
+}
 
 void ctlKIV::RefreshAlerts(bool force) {
-    // The rules are running or automating: the table is being rebuilt, so the refresh waits
-    // until that is done (RefreshItems runs it).
-    if (inRefreshItems_) {
-        refreshPending_ = true;
-        pendingForce_ = pendingForce_ || force;
-        return;
-    }
-    const unsigned generation = ++displayGeneration_;
-    QPointer<ctlKIV> self(this);
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
-
-    proc(100, [&] {
-        for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
-        for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
-        // The no-record notice's tooltip would otherwise stay over the first alert of the next
-        // record.
-        detDetail_[0]->setToolTip(QString());
-    });
-    QString id;
-    proc(110, [&] { id = raiseGetValue(QStringLiteral("lvSession.CurrentId")); });
-    if (!self) return;
-
-    QString title;
-    if (!id.isEmpty()) {
-        proc(120, [&] { title = QStringLiteral("ID ") + id; });
-        bool reran = false;
-        proc(130, [&] {
-            if (id != sLastId_ || force) {
-                RefreshItems(id);
-                reran = true;
-            }
-        });
-        if (!self) return;
-        if (reran) proc(140, [&] { sLastId_ = id; });
-        // A refresh asked for while the rules ran takes over from here.
-        if (refreshPending_) {
-            const bool pendingForce = pendingForce_;
-            refreshPending_ = false;
-            pendingForce_ = false;
-            RefreshAlerts(pendingForce);
-            return;
-        }
-        if (!ShowPage(generation)) return;
-        QString text;
-        const bool fetched = proc(290, [&] { text = OverviewText(id); });
-        if (!self || generation != displayGeneration_) return;
-        if (fetched) proc(300, [&] { lblFixedText_->setText(text); });
-    } else {
-        kivdetail::ctlAlertDetail* notice = detDetail_[0];
-        proc(310, [&] { notice->setKeyValue(QStringLiteral("0")); });
-        proc(320, [&] { notice->setAlertType(QStringLiteral("ID")); });
-        proc(330, [&] { notice->setKeyword(kNoRecord); });
-        proc(340, [&] { notice->setToolTip(kNoRecord); });
-        proc(350, [&] { notice->setDescription(versionText()); });
-        proc(360, [&] { notice->setIcon(49); });
-        proc(370, [&] { picAlertIcon_[0]->setIcon(49); });
-        proc(380, [&] { notice->setVisible(true); });
-        proc(390, [&] { title = QStringLiteral("No current ID"); });
-        proc(400, [&] { lblFixedText_->setText(QStringLiteral("...")); });
-    }
-    proc(410, [&] { raiseSetWindowTitle(title); });
-}
-
-QString ctlKIV::OverviewText(const QString& id) {
-    return modSubroutines::Exec_SQL_SP_String(
-        modSubroutines::OverviewStatement(id, modSubroutines::sAuthID()),
-        modSubroutines::kOverviewProcedure);
-}
-
-bool ctlKIV::ShowPage(unsigned generation) {
-    QPointer<ctlKIV> self(this);
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
-    UpDownControl* ud = udScrollAlerts_;
-    int first = 0;
-    int last = 0;
-    const int count = run_->alertCount();
-    proc(150, [&] { ud->setMin(1); });
-    proc(160, [&] {
-        if (page::startsOver(count, ud->Value())) {
-            ud->setValue(1);
-            iFirstShown_ = 1;
-        }
-    });
-    proc(170, [&] { first = ud->Value(); });
-    if (page::scrolls(count)) {
-        proc(180, [&] { ud->setMax(page::scrollMax(count)); });
-        proc(190, [&] { ud->setEnabled(true); });
-        proc(200, [&] { lblMore_->setText(page::moreText(first, count)); });
-        proc(210, [&] { last = page::lastShown(first, count); });
-    } else {
-        proc(220, [&] { ud->setMax(page::scrollMax(count)); });
-        proc(230, [&] { ud->setEnabled(false); });
-        proc(240, [&] { lblMore_->setText(page::moreText(ud->Value(), count)); });
-        proc(250, [&] { last = page::lastShown(first, count); });
-    }
-
-    int place = 0;
-    while (place < kShown && first <= last) {
-        int icon = 0;
-        proc(260, [&] {
-            const AlertOutput record = run_->alert(first - 1);
-            icon = record.iIcon;
-            detDetail_[place]->SetAll(record);
-            detDetail_[place]->setVisible(true);
-        });
-        proc(270, [&] {
-            if (icon > 0 && icon <= IconLibrary::count()) {
-                picAlertIcon_[place]->setIcon(icon);
-                picAlertIcon_[place]->setVisible(true);
-            } else {
-                picAlertIcon_[place]->removePicture();
-                picAlertIcon_[place]->setVisible(false);
-            }
-        });
-        ++first;
-        ++place;
-        proc(280, [&] { plat::DesktopServices::current().processEvents(); });
-        // A refresh that ran meanwhile has drawn the current page; this one is stale.
-        if (!self || generation != displayGeneration_) return false;
-    }
-    return true;
+    refresh_->RefreshAlerts(force);
 }
 
 void ctlKIV::RefreshItems(const QString& id) {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
-    inRefreshItems_ = true;
-    // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
-    std::vector<AlertRule> rules;
-    rules.swap(spareRules_);
-    proc(100, [&] { ReadAlertRules(rules); });
-    proc(110, [&] {
-        // Escape or a press on Refresh cancels the running rule; the others go on.
-        const RuleRunWatch watch(RuleRunWatch::sharedConnection(), RuleRunWatch::ruleTimeLimit(),
-                                 cmdRefresh_);
-        RunAlertRules(rules, id);
-    });
-    proc(120, [&] { SortAlerts(); });
-    proc(130, [&] { AlertAutomation(); });
-    inRefreshItems_ = false;
-    rules.swap(spareRules_);
-}
-
-void ctlKIV::ReadAlertRules(std::vector<AlertRule>& rules) {
-    store_->ReadAlertRules(rules);
-}
-
-void ctlKIV::RunAlertRules(const std::vector<AlertRule>& rules, const QString& id) {
-    run_->RunAlertRules(rules, id, modSubroutines::sAuthID());
-}
-
-QString ctlKIV::FillPlaceholders(const QString& criteria, const QString& id,
-                                 const QString& authId) {
-    return AlertRun::FillPlaceholders(criteria, id, authId);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Ordering, display and paging
-
-void ctlKIV::SortAlerts() {
-    run_->SortAlerts();
-}
-
-void ctlKIV::setAlerts(const std::vector<AlertOutput>& alerts) {
-    run_->setAlerts(alerts);
-}
-
-void ctlKIV::udScrollAlerts_DownClick() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_DownClick"));
-    QPointer<ctlKIV> self(this);
-    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
-    proc(110, [&] {
-        if (udScrollAlerts_->Value() < udScrollAlerts_->Max()) {
-            udScrollAlerts_->setValue(udScrollAlerts_->Value() + 1);
-            RefreshAlerts(false);
-        }
-    });
-    if (!self) return;
-    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
-}
-
-void ctlKIV::udScrollAlerts_UpClick() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_UpClick"));
-    QPointer<ctlKIV> self(this);
-    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
-    proc(110, [&] {
-        if (udScrollAlerts_->Value() > 1) {
-            udScrollAlerts_->setValue(udScrollAlerts_->Value() - 1);
-            RefreshAlerts(false);
-        }
-    });
-    if (!self) return;
-    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
+    refresh_->RefreshItems(id);
 }
 
 void ctlKIV::resizeEvent(QResizeEvent* event) {
     plat::XtenderControl::resizeEvent(event);
-    UserControl_Resize();
-}
-
-void ctlKIV::UserControl_Resize() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Resize"), Procedure::Style::Silent);
-    int w = width();
-    int h = height();
-    proc(100, [&] {
-        if (lblFixedText_->x() + 5 > w) w = lblFixedText_->x() + 5;
-        if (lblFixedText_->y() + 5 > h) h = lblFixedText_->y() + 5;
-    });
-    proc(110,
-         [&] { lblFixedText_->resize(w - lblFixedText_->x() - 4, h - lblFixedText_->y() - 4); });
-    // Every place follows the panel's width; a width that would be negative is not applied.
-    for (int i = 0; i < kItems; ++i) {
-        proc(120, [&] {
-            const int itemWidth = w - detDetail_[i]->x() - 4;
-            if (itemWidth < 0)
-                throw plat::RuntimeError(380, QStringLiteral("Invalid property value"));
-            detDetail_[i]->resize(itemWidth, detDetail_[i]->height());
-        });
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Automation
-
-void ctlKIV::AlertAutomation() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
-    kivdetail::ctlAlertDetail* performer = detDetail_[kShown];
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (!AlertRun::wantsAutomation(run_->alert(slot))) continue;
-        const AlertOutput record = run_->alert(slot);
-        proc(100, [&] { performer->SetAll(record); });
-        proc(110, [&] { performer->PerformAutomation(); });
-    }
+    if (page_) page_->fitTo(width(), height());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,8 +260,6 @@ bool ctlKIV::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cmdRefresh_ && (event->type() == QEvent::MouseButtonPress ||
                                    event->type() == QEvent::MouseButtonDblClick)) {
         cmdRefresh_MouseDown(static_cast<QMouseEvent*>(event)->button());
-    } else if (watched == lblFixedText_ && event->type() == QEvent::MouseButtonDblClick) {
-        lblFixedText_DblClick();
     }
     return plat::XtenderControl::eventFilter(watched, event);
 }
@@ -588,14 +275,6 @@ void ctlKIV::cmdRefresh_MouseDown(Qt::MouseButton button) {
         } else {
             RefreshAlerts(true);
         }
-    });
-}
-
-void ctlKIV::lblFixedText_DblClick() {
-    Procedure proc(QStringLiteral("KIV.ctlKIV.lblFixedText_DblClick"), Procedure::Style::Silent);
-    proc(100, [&] {
-        plat::showMessage(kLibrary, lblFixedText_->text(), plat::MsgButtons::OK,
-                          plat::MsgIcon::Information, QStringLiteral("Overview text"));
     });
 }
 

@@ -69,7 +69,12 @@ QString ConnectionString::forLogin(const QString& dataSource, const QString& dat
     return QStringLiteral("Provider=MSDASQL;Application Name=KIV;Data Source=") +
            quoteValue(dataSource) + QStringLiteral(";Initial Catalog=") + quoteValue(database) +
            QStringLiteral(";User ID=") + quoteValue(userId) + QStringLiteral(";Password=") +
-           quoteValue(password);
+           quoteValue(password) + encryptionSetting();
+}
+
+QString ConnectionString::encryptionSetting() {
+    const QString level = QString::fromLocal8Bit(qgetenv("KIV_TDS_ENCRYPTION")).trimmed();
+    return level.isEmpty() ? QString() : QStringLiteral(";Encryption=") + quoteValue(level);
 }
 
 bool ConnectionString::isEmbeddedDataSource(const QString& dataSource) {

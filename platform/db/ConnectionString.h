@@ -29,9 +29,14 @@ class PLATFORM_EXPORT ConnectionString {
 
     // The one connection string of a login with which every program of the product (the
     // panel, the editor, kiv-sql, the services) opens its connection: the client provider,
-    // the application name the server sees ("KIV"), and each value quoted by quoteValue.
+    // the application name the server sees ("KIV"), each value quoted by quoteValue, and the
+    // machine's encryption setting (encryptionSetting).
     static QString forLogin(const QString& dataSource, const QString& database,
                             const QString& userId, const QString& password);
+    // ";Encryption=LEVEL" when the environment variable KIV_TDS_ENCRYPTION sets the level of
+    // every SQL Server connection (require, request or off; the engine refuses anything else),
+    // else the empty text: each connection then keeps the level its configuration gives.
+    static QString encryptionSetting();
 
   private:
     std::vector<std::pair<QString, QString>> entries_;

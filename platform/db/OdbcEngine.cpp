@@ -18,6 +18,7 @@
 
 #include "../RuntimeError.h"
 #include "OdbcBoundValue.h"
+#include "TdsServer.h"
 
 namespace plat::db {
 namespace {
@@ -46,6 +47,12 @@ QString braced(const QString& value) {
     QString v = value;
     v.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+// Whether a driver (a name in odbcinst.ini or a library's path) is FreeTDS's.
+bool isFreeTds(const QString& driver) {
+    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
+           driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
 }
 
 bool succeeded(SQLRETURN rc) {
@@ -165,7 +172,9 @@ struct OdbcEngine::Handles {
         connected = false;
     }
 
-    bool isDataSourceName(const QString& name) const {
+    // The driver of the driver manager's data source `name` (unixODBC gives the data source's
+    // Driver setting as its description), or nothing when there is no such data source.
+    std::optional<QString> dataSourceDriver(const QString& name) const {
         SQLWCHAR dsn[SQL_MAX_DSN_LENGTH + 1];
         SQLWCHAR description[512];
         SQLSMALLINT dsnLength = 0, descriptionLength = 0;
@@ -173,9 +182,10 @@ struct OdbcEngine::Handles {
         while (succeeded(SQLDataSourcesW(env, direction, dsn, SQL_MAX_DSN_LENGTH + 1, &dsnLength,
                                          description, 512, &descriptionLength))) {
             direction = SQL_FETCH_NEXT;
-            if (fromWide(dsn, dsnLength).compare(name, Qt::CaseInsensitive) == 0) return true;
+            if (fromWide(dsn, dsnLength).compare(name, Qt::CaseInsensitive) == 0)
+                return fromWide(description, std::min<qsizetype>(descriptionLength, 511));
         }
-        return false;
+        return std::nullopt;
     }
 
     // After a failed call: whether the link to the server is gone. The driver may say so (the
@@ -248,21 +258,35 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
 
     const QString dataSource = settings.value(QStringLiteral("Data Source")).trimmed();
     const QString database = settings.value(QStringLiteral("Initial Catalog"));
+    // The login's encryption level, when it sets one (ConnectionString::forLogin).
+    const QString level = tdsEncryptionLevel(settings.value(QStringLiteral("Encryption")));
+    if (level.isEmpty() && !settings.value(QStringLiteral("Encryption")).trimmed().isEmpty())
+        fail(QStringLiteral("The encryption setting \"%1\" is none of require, request, off.")
+                 .arg(settings.value(QStringLiteral("Encryption")).trimmed()));
     QString odbc;
-    if (!dataSource.isEmpty() && h_->isDataSourceName(dataSource)) {
+    if (const auto dsnDriver =
+            dataSource.isEmpty() ? std::nullopt : h_->dataSourceDriver(dataSource)) {
+        // The data source's own settings apply; a level the login sets overrides its
+        // encryption (FreeTDS reads the connection string after the data source).
         odbc = QStringLiteral("DSN=") + braced(dataSource);
+        if (isFreeTds(*dsnDriver) && !level.isEmpty())
+            odbc += QStringLiteral(";Encryption=") + level;
     } else {
         const QByteArray configured = qgetenv("KIV_ODBC_DRIVER");
         const QString driver = configured.isEmpty() ? QString::fromLatin1(kDefaultDriver)
                                                     : QString::fromLocal8Bit(configured);
-        odbc = QStringLiteral("DRIVER=") + braced(driver) + QStringLiteral(";Server=") +
-               braced(dataSource);
-        // FreeTDS finds the protocol version with the server ("auto") unless the deployment
-        // names one (7.1 for SQL Server 2005, 7.4 for 2012 and later) in KIV_TDS_VERSION.
-        // (Its "Timeout" key is the query time-out, not the login one.)
-        const QByteArray tdsVersion = qgetenv("KIV_TDS_VERSION").trimmed();
-        if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) && !tdsVersion.isEmpty())
-            odbc += QStringLiteral(";TDS_Version=") + braced(QString::fromLatin1(tdsVersion));
+        odbc = QStringLiteral("DRIVER=") + braced(driver) + QLatin1Char(';');
+        if (isFreeTds(driver)) {
+            odbc += tdsServerSettings(dataSource, FreeTdsConf::read(FreeTdsConf::path()), level);
+            // FreeTDS finds the protocol version with the server ("auto") unless the
+            // deployment names one (7.2 for SQL Server 2005, 7.4 for 2012 and later) in
+            // KIV_TDS_VERSION. (Its "Timeout" key is the query time-out, not the login one.)
+            const QByteArray tdsVersion = qgetenv("KIV_TDS_VERSION").trimmed();
+            if (!tdsVersion.isEmpty())
+                odbc += QStringLiteral(";TDS_Version=") + braced(QString::fromLatin1(tdsVersion));
+        } else {
+            odbc += QStringLiteral("Server=") + braced(dataSource);
+        }
     }
     if (!database.isEmpty()) odbc += QStringLiteral(";Database=") + braced(database);
     const QString user = settings.value(QStringLiteral("User ID"));
@@ -399,9 +423,8 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
         for (const QString& p : *parameters) values.emplace_back(p);
         for (size_t k = 0; k < values.size(); ++k) {
             BoundValue& v = values[k];
-            check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT,
-                                   v.cType, v.sqlType, v.columnSize, 0, v.data(), v.length,
-                                   &v.length));
+            check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT, v.cType,
+                                   v.sqlType, v.columnSize, 0, v.data(), v.length, &v.length));
         }
         check(SQLExecute(stmt));
     } else {

@@ -2,8 +2,8 @@
 // The ODBC engine: reaches SQL Server in production through unixODBC's wide-character API.
 // A Data Source that names a data source of the driver manager connects through it; any other
 // is a server for the SQL Server driver (FreeTDS by default; the environment variable
-// KIV_ODBC_DRIVER names another), with Server = data source, Database = Initial Catalog,
-// UID = User ID, PWD = Password and APP = KIV. A lost link marks the engine closed: after a
+// KIV_ODBC_DRIVER names another), named to FreeTDS as TdsServer.h says, with Database =
+// Initial Catalog, UID = User ID, PWD = Password, APP = KIV and the login's encryption level. A lost link marks the engine closed: after a
 // failed call, whatever the driver said, a server that no longer answers counts as lost.
 #include <QString>
 

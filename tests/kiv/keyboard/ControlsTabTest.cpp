@@ -13,10 +13,12 @@
 #include "kiv/panel/ctlKIV.h"
 #include "kiv/preview/ctlPreviewImages.h"
 #include "kivdetail/item/ctlAlertDetail.h"
+#include "support/PanelElements.h"
 
 namespace {
 
 using namespace keyboardtest;
+using namespace test;
 
 const Keys kAllKeys[] = {kTab, kShiftTab, kShiftTabAsTab, kCtrlTab, kCtrlShiftTab, kAltTab};
 
@@ -24,12 +26,12 @@ TEST(PanelTab, EveryTabKeyFromAnywhereLandsOnRefresh) {
     plat::RecordingDesktopServices desk;
     kiv::ctlKIV panel;
     ASSERT_TRUE(activate(panel));
-    QWidget* starts[] = {panel.refreshButton(), panel.detail(2),      panel.fixedTextLabel(),
-                         panel.moreLabel(),     panel.scrollAlerts(), panel.alertIcon(0)};
+    QWidget* starts[] = {refreshButton(panel), detail(panel, 2),      fixedTextLabel(panel),
+                         moreLabel(panel),     scrollAlerts(panel), alertIcon(panel, 0)};
     for (QWidget* start : starts) {
         for (const Keys& keys : kAllKeys) {
             press(*start, keys);
-            EXPECT_EQ(QApplication::focusWidget(), panel.refreshButton())
+            EXPECT_EQ(QApplication::focusWidget(), refreshButton(panel))
                 << keys.name << " from " << start->objectName().toStdString();
         }
     }

@@ -19,20 +19,20 @@ TEST_F(PanelTest, ControlsIconsAndItemsHaveAccessibleNames) {
         "select 'Unpaid' as KEYWORD, 'Invoice 77' as DESCRIPTION, 1 as RANK, 3 as ICON "
         "union all select 'Lapsed', 'Since May', 2, 120");
     kiv::ctlKIV& p = start();
-    EXPECT_EQ(accessibleText(p.scrollAlerts()), QStringLiteral("Scroll alerts"));
-    EXPECT_EQ(accessibleText(p.refreshButton()), QStringLiteral("Refresh"));
+    EXPECT_EQ(accessibleText(scrollAlerts(p)), QStringLiteral("Scroll alerts"));
+    EXPECT_EQ(accessibleText(refreshButton(p)), QStringLiteral("Refresh"));
     // Labels read as their texts, described by what the texts are.
-    EXPECT_EQ(accessibleText(p.moreLabel()), p.moreLabel()->text());
-    EXPECT_EQ(accessibleText(p.moreLabel(), QAccessible::Description),
+    EXPECT_EQ(accessibleText(moreLabel(p)), moreLabel(p)->text());
+    EXPECT_EQ(accessibleText(moreLabel(p), QAccessible::Description),
               QStringLiteral("Alerts shown"));
-    EXPECT_EQ(accessibleText(p.fixedTextLabel(), QAccessible::Description),
+    EXPECT_EQ(accessibleText(fixedTextLabel(p), QAccessible::Description),
               QStringLiteral("Record overview"));
 
-    EXPECT_EQ(accessibleText(p.alertIcon(0)), QStringLiteral("Icon 3 (Exclamation)"));
-    EXPECT_EQ(accessibleText(p.alertIcon(1)), QStringLiteral("Icon 120"));
-    EXPECT_EQ(accessibleText(p.detail(0)), QStringLiteral("Unpaid"));
-    EXPECT_EQ(accessibleText(p.detail(1)), QStringLiteral("Lapsed"));
-    EXPECT_EQ(accessibleText(p.detail(1), QAccessible::Description), QStringLiteral("Since May"));
+    EXPECT_EQ(accessibleText(alertIcon(p, 0)), QStringLiteral("Icon 3 (Exclamation)"));
+    EXPECT_EQ(accessibleText(alertIcon(p, 1)), QStringLiteral("Icon 120"));
+    EXPECT_EQ(accessibleText(detail(p, 0)), QStringLiteral("Unpaid"));
+    EXPECT_EQ(accessibleText(detail(p, 1)), QStringLiteral("Lapsed"));
+    EXPECT_EQ(accessibleText(detail(p, 1), QAccessible::Description), QStringLiteral("Since May"));
 }
 
 }  // namespace

@@ -7,40 +7,36 @@
 namespace paneltest {
 namespace {
 
-kivdetail::AlertOutput alert(const char* keyword, int rank) {
-    kivdetail::AlertOutput a;
-    a.sEventType = "ID";
-    a.sKeyValue = "1";
-    a.sKeyword = keyword;
-    a.sDescription = "d";
-    a.iRank = static_cast<std::int16_t>(rank);
-    return a;
-}
-
-TEST(SortAlerts, ExchangeSortByRank) {
+// The rows of one rule reach the page in rank order (0 counts as 32767; equal ranks change
+// places as the exchanges go), empty slots behind them.
+TEST_F(PanelTest, AlertsAreOrderedByRank) {
     struct Case {
-        std::vector<std::pair<const char*, int>> in;
+        const char* rows;  // keyword and rank, in the order the rule returns them
         QStringList order;
         std::vector<int> ranks;
     };
     const Case cases[] = {
-        {{{"A", 2}, {"B", 2}, {"C", 1}}, {"C", "B", "A"}, {1, 2, 2}},
-        {{{"A", 0}, {"B", 5}}, {"B", "A"}, {5, 32767}},
-        {{{"A", 3}, {"B", -4}, {"C", 1}}, {"B", "C", "A"}, {-4, 1, 3}},
+        {"select 'A' as KEYWORD, 'd' as DESCRIPTION, 2 as RANK union all select 'B', 'd', 2 "
+         "union all select 'C', 'd', 1",
+         {"C", "B", "A"},
+         {1, 2, 2}},
+        {"select 'A' as KEYWORD, 'd' as DESCRIPTION, 0 as RANK union all select 'B', 'd', 5",
+         {"B", "A"},
+         {5, 32767}},
+        {"select 'A' as KEYWORD, 'd' as DESCRIPTION, 3 as RANK union all select 'B', 'd', -4 "
+         "union all select 'C', 'd', 1",
+         {"B", "C", "A"},
+         {-4, 1, 3}},
     };
+    kiv::ctlKIV& p = start();
     for (const Case& c : cases) {
-        kiv::ctlKIV p;
-        std::vector<kivdetail::AlertOutput> alerts;
-        for (const auto& [k, r] : c.in) alerts.push_back(alert(k, r));
-        p.setAlerts(alerts);
-        p.SortAlerts();
-        QStringList order;
+        sql("delete from dbo.tkiv_AlertDefinitions");
+        addRule(c.rows);
+        p.RefreshAlerts(true);
         std::vector<int> ranks;
-        for (int i = 0; i < p.alertCount(); ++i) {
-            order << p.alert(i).sKeyword;
-            ranks.push_back(p.alert(i).iRank);
-        }
-        EXPECT_EQ(order, c.order);
+        for (int i = 0; i < p.alertCount(); ++i) ranks.push_back(p.alert(i).iRank);
+        EXPECT_EQ(keywords(p), c.order);
+        EXPECT_EQ(shownKeywords(p), c.order);
         EXPECT_EQ(ranks, c.ranks);
         EXPECT_EQ(p.alert(100).iRank, 32767) << "empty slots stay behind";
         EXPECT_TRUE(p.alert(100).sKeyword.isEmpty());
@@ -62,14 +58,14 @@ TEST_P(PageTest, ShowsThePageAndPosition) {
     const PageCase c = GetParam();
     if (c.alerts > 0) addCountingRule(c.alerts);
     kiv::ctlKIV& p = start();
-    for (int i = 0; i < c.downClicks; ++i) p.scrollAlerts()->clickDown();
-    EXPECT_EQ(p.moreLabel()->text(), c.more);
-    EXPECT_EQ(p.scrollAlerts()->Max(), c.max);
-    EXPECT_EQ(p.scrollAlerts()->isEnabled(), c.enabled);
+    for (int i = 0; i < c.downClicks; ++i) scrollAlerts(p)->clickDown();
+    EXPECT_EQ(moreLabel(p)->text(), c.more);
+    EXPECT_EQ(scrollAlerts(p)->Max(), c.max);
+    EXPECT_EQ(scrollAlerts(p)->isEnabled(), c.enabled);
     EXPECT_EQ(shownKeywords(p), c.shown);
     for (int i = static_cast<int>(c.shown.size()); i < 5; ++i) {
-        EXPECT_TRUE(p.detail(i)->Keyword().isEmpty()) << i;
-        EXPECT_EQ(p.alertIcon(i)->icon(), 0) << i;
+        EXPECT_TRUE(detail(p, i)->Keyword().isEmpty()) << i;
+        EXPECT_EQ(alertIcon(p, i)->icon(), 0) << i;
     }
 }
 
@@ -85,27 +81,27 @@ TEST_F(PanelTest, PagingStopsAtBothEndsWithoutRefreshing) {
     addCountingRule(7);
     kiv::ctlKIV& p = start();
     int reads = host.readsOf("lvSession.CurrentId");
-    p.scrollAlerts()->clickUp();
+    scrollAlerts(p)->clickUp();
     EXPECT_EQ(host.readsOf("lvSession.CurrentId"), reads) << "up on the first page";
-    EXPECT_EQ(p.scrollAlerts()->Value(), 1);
-    p.scrollAlerts()->clickDown();
-    p.scrollAlerts()->clickDown();
+    EXPECT_EQ(scrollAlerts(p)->Value(), 1);
+    scrollAlerts(p)->clickDown();
+    scrollAlerts(p)->clickDown();
     EXPECT_EQ(p.firstShown(), 3);
-    EXPECT_EQ(p.moreLabel()->text(), "3-7 (7)");
+    EXPECT_EQ(moreLabel(p)->text(), "3-7 (7)");
     reads = host.readsOf("lvSession.CurrentId");
-    p.scrollAlerts()->clickDown();
+    scrollAlerts(p)->clickDown();
     EXPECT_EQ(host.readsOf("lvSession.CurrentId"), reads) << "down on the last page";
     EXPECT_EQ(p.firstShown(), 3);
-    p.scrollAlerts()->clickUp();
-    EXPECT_EQ(p.moreLabel()->text(), "2-6 (7)");
+    scrollAlerts(p)->clickUp();
+    EXPECT_EQ(moreLabel(p)->text(), "2-6 (7)");
     EXPECT_EQ(p.firstShown(), 2);
 
     // A rerun with fewer alerts than the page needs goes back to the first alert.
     sql("delete from dbo.tkiv_AlertDefinitions");
     addCountingRule(3);
-    p.scrollAlerts()->setValue(2);
+    scrollAlerts(p)->setValue(2);
     p.RefreshAlerts(true);
-    EXPECT_EQ(p.moreLabel()->text(), "1-3");
+    EXPECT_EQ(moreLabel(p)->text(), "1-3");
     EXPECT_EQ(p.firstShown(), 1);
 }
 
@@ -116,17 +112,17 @@ TEST_F(PanelTest, IconBoxesShowLibraryNumbersOnly) {
         "union all select 'D', 'd', 4, -3");
     kiv::ctlKIV& p = start();
     EXPECT_EQ(shownKeywords(p), (QStringList{"A", "B", "C", "D"})) << "items show regardless";
-    EXPECT_TRUE(p.alertIcon(0)->isHidden());
-    EXPECT_FALSE(p.alertIcon(1)->isHidden());
-    EXPECT_EQ(p.alertIcon(1)->icon(), 679);
-    EXPECT_TRUE(p.alertIcon(2)->isHidden());
-    EXPECT_EQ(p.alertIcon(2)->icon(), 0);
-    EXPECT_TRUE(p.alertIcon(3)->isHidden());
+    EXPECT_TRUE(alertIcon(p, 0)->isHidden());
+    EXPECT_FALSE(alertIcon(p, 1)->isHidden());
+    EXPECT_EQ(alertIcon(p, 1)->icon(), 679);
+    EXPECT_TRUE(alertIcon(p, 2)->isHidden());
+    EXPECT_EQ(alertIcon(p, 2)->icon(), 0);
+    EXPECT_TRUE(alertIcon(p, 3)->isHidden());
 }
 
 TEST(PanelResize, OverviewAndItemsFollowThePanel) {
     kiv::ctlKIV p;
-    EXPECT_EQ(p.detail(5)->width(), 141) << "a negative width is not applied";
+    EXPECT_EQ(detail(p, 5)->width(), 141) << "a negative width is not applied";
     p.show();
     const struct {
         QSize size;
@@ -139,10 +135,10 @@ TEST(PanelResize, OverviewAndItemsFollowThePanel) {
     };
     for (const auto& c : cases) {
         p.resize(c.size);
-        EXPECT_EQ(p.fixedTextLabel()->size(), c.label) << c.size.width();
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(p.detail(i)->width(), c.itemWidth) << i;
+        EXPECT_EQ(fixedTextLabel(p)->size(), c.label) << c.size.width();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(detail(p, i)->width(), c.itemWidth) << i;
     }
-    EXPECT_EQ(p.detail(5)->width(), 300 - 152 - 4) << "kept from the wide panel";
+    EXPECT_EQ(detail(p, 5)->width(), 300 - 152 - 4) << "kept from the wide panel";
 }
 
 TEST_F(PanelTest, AutomationRunsInRankOrderOncePerRuleRun) {
@@ -163,21 +159,21 @@ TEST_F(PanelTest, AutomationRunsInRankOrderOncePerRuleRun) {
     };
     kiv::ctlKIV& p = start();
     EXPECT_EQ(copies(), (QStringList{"c1", "c3", "c5", "c90"})) << "the last lies on page 2";
-    EXPECT_EQ(p.detail(5)->Keyword(), "Late");
-    EXPECT_TRUE(p.detail(5)->isHidden());
+    EXPECT_EQ(detail(p, 5)->Keyword(), "Late");
+    EXPECT_TRUE(detail(p, 5)->isHidden());
     desk.clear();
-    p.scrollAlerts()->clickDown();
-    p.scrollAlerts()->clickDown();
+    scrollAlerts(p)->clickDown();
+    scrollAlerts(p)->clickDown();
     notice(p, "100");
     EXPECT_TRUE(copies().isEmpty()) << "paging and reuse do not automate";
-    QTest::mouseClick(p.refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(refreshButton(p), Qt::LeftButton);
     EXPECT_EQ(copies(), (QStringList{"c1", "c3", "c5", "c90"}));
 }
 
 TEST_F(PanelTest, NoAutomationFlagsHandNothingToTheHiddenItem) {
     addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
     kiv::ctlKIV& p = start();
-    EXPECT_TRUE(p.detail(5)->Keyword().isEmpty());
+    EXPECT_TRUE(detail(p, 5)->Keyword().isEmpty());
 }
 
 }  // namespace

@@ -23,11 +23,18 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionFactory.h"
 #include "support/EmbeddedDatabase.h"
+#include "support/PanelElements.h"
 #include "support/RecordingHost.h"
 
 namespace paneltest {
 
 using TestHost = test::RecordingHost;
+using test::alertIcon;
+using test::detail;
+using test::fixedTextLabel;
+using test::moreLabel;
+using test::refreshButton;
+using test::scrollAlerts;
 
 class PanelTest : public ::testing::Test {
   protected:
@@ -92,7 +99,7 @@ class PanelTest : public ::testing::Test {
     static QStringList shownKeywords(const kiv::ctlKIV& p) {
         QStringList k;
         for (int i = 0; i < 5; ++i)
-            if (p.detail(i)->Visible()) k << p.detail(i)->Keyword();
+            if (detail(p, i)->Visible()) k << detail(p, i)->Keyword();
         return k;
     }
     std::vector<QString> boxes() const { return desk.messageTexts(); }

@@ -147,8 +147,8 @@ TEST_F(PanelTest, NotifyListenerActsOnlyOnTheExactNotice) {
     EXPECT_EQ(host.readsOf("lvSession.CurrentId"), idReads);
     p.NotifyListener("nNewId", "1 ", {}, {}, {});
     EXPECT_EQ(keywords(p), QStringList{"A"}) << "\"1 \" does not force";
-    EXPECT_FALSE(p.scrollAlerts()->isEnabled());
-    EXPECT_EQ(p.scrollAlerts()->Value(), 1);
+    EXPECT_FALSE(scrollAlerts(p)->isEnabled());
+    EXPECT_EQ(scrollAlerts(p)->Value(), 1);
     std::vector<plat::Value> args{"nNewId", "1", "", "", ""};
     p.invoke("NotifyListener", args, plat::CallKind::Method);
     EXPECT_EQ(keywords(p), QStringList{"B"});

@@ -40,10 +40,10 @@ TEST_F(RefreshTest, SameIdReusesTheTableAndForceReruns) {
 
 TEST_F(RefreshTest, NoRecordShowsTheNoticeAndKeepsTheTable) {
     kiv::ctlKIV& p = start();
-    const QString more = p.moreLabel()->text();
+    const QString more = moreLabel(p)->text();
     changeRule();
     notice(p, "");
-    kivdetail::ctlAlertDetail* d = p.detail(0);
+    kivdetail::ctlAlertDetail* d = detail(p, 0);
     EXPECT_EQ(d->KeyValue(), "0");
     EXPECT_EQ(d->AlertType(), "ID");
     EXPECT_EQ(d->Keyword(), "No current iMIS record");
@@ -52,10 +52,10 @@ TEST_F(RefreshTest, NoRecordShowsTheNoticeAndKeepsTheTable) {
     EXPECT_EQ(d->Icon(), 49);
     EXPECT_FALSE(d->Visible()) << "the item's own elements stay hidden";
     EXPECT_FALSE(d->isHidden()) << "its window is shown";
-    EXPECT_EQ(p.alertIcon(0)->icon(), 49);
+    EXPECT_EQ(alertIcon(p, 0)->icon(), 49);
     EXPECT_EQ(host.title(), "No current ID");
-    EXPECT_EQ(p.fixedTextLabel()->text(), "...");
-    EXPECT_EQ(p.moreLabel()->text(), more);
+    EXPECT_EQ(fixedTextLabel(p)->text(), "...");
+    EXPECT_EQ(moreLabel(p)->text(), more);
     EXPECT_EQ(p.lastId(), "100");
     EXPECT_EQ(keywords(p), QStringList{"Old"});
 
@@ -70,7 +70,7 @@ TEST_F(RefreshTest, OverviewTextGetsTheExactIdAndUser) {
         "select '  ' || @id || '/' || @user || '  '");
     host.values["lvSession.CurrentId"] = "O'Brien";
     kiv::ctlKIV& p = start();
-    EXPECT_EQ(p.fixedTextLabel()->text(), "O'Brien/JSMITH");
+    EXPECT_EQ(fixedTextLabel(p)->text(), "O'Brien/JSMITH");
     EXPECT_EQ(host.title(), "ID O'Brien");
     EXPECT_TRUE(boxes().empty());
 }
@@ -79,7 +79,7 @@ TEST_F(RefreshTest, RefreshButtonAndOverviewDoubleClick) {
     kiv::ctlKIV& p = start();
     desk.clear();
     changeRule();
-    QPushButton* button = p.refreshButton();
+    QPushButton* button = refreshButton(p);
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(keywords(p), QStringList{"Old"}) << "the keyboard does not refresh";
     QTest::mousePress(button, Qt::RightButton);
@@ -93,17 +93,17 @@ TEST_F(RefreshTest, RefreshButtonAndOverviewDoubleClick) {
     EXPECT_EQ(keywords(p), QStringList{"New"});
 
     desk.clear();
-    QTest::mouseDClick(p.fixedTextLabel(), Qt::LeftButton);
+    QTest::mouseDClick(fixedTextLabel(p), Qt::LeftButton);
     ASSERT_EQ(desk.messageBoxes().size(), 1u);
     EXPECT_EQ(desk.messageBoxes()[0].title, "Overview text");
-    EXPECT_EQ(desk.messageBoxes()[0].text, p.fixedTextLabel()->text());
+    EXPECT_EQ(desk.messageBoxes()[0].text, fixedTextLabel(p)->text());
 }
 
 // Two presses in quick succession: the second arrives as a double click (press, release,
 // double click, release, as the window system delivers them to a widget) and still counts.
 TEST_F(RefreshTest, EachPressOfADoubleClickOnRefreshCounts) {
     kiv::ctlKIV& p = start();
-    QPushButton* button = p.refreshButton();
+    QPushButton* button = refreshButton(p);
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(keywords(p), QStringList{"Old"});
@@ -148,8 +148,8 @@ TEST_F(RefreshTest, NestedRefreshDuringDisplayTakesOver) {
     desk.setProcessEventsHook({});
     EXPECT_EQ(keywords(p), QStringList{"200-1"});
     EXPECT_EQ(shownKeywords(p), QStringList{"200-1"});
-    EXPECT_TRUE(p.detail(1)->isHidden() || !p.detail(1)->Visible());
-    EXPECT_EQ(p.moreLabel()->text(), "1-1");
+    EXPECT_TRUE(detail(p, 1)->isHidden() || !detail(p, 1)->Visible());
+    EXPECT_EQ(moreLabel(p)->text(), "1-1");
     EXPECT_EQ(host.title(), "ID 200");
     EXPECT_EQ(p.lastId(), "200");
 }

@@ -4,31 +4,6 @@
 namespace paneltest {
 namespace {
 
-TEST(Placeholders, ReplacedInAnyCaseAsPlainText) {
-    const QString id = "42";
-    const QString user = "JSMITH";
-    const std::pair<const char*, const char*> cases[] = {
-        {"where ID = {id}", "where ID = '42'"},
-        {"{ID} {Id} {USER}", "'42' '42' 'JSMITH'"},
-        {"@psId @ID @id", "'42' '42' '42'"},
-        {"@user @sUserName @SUSERNAME", "'JSMITH' 'JSMITH' 'JSMITH'"},
-        {"@URL @sURL @psURL @url", "'iMIS4.LBR' 'iMIS4.LBR' 'iMIS4.LBR' 'iMIS4.LBR'"},
-        {"select @@IDENTITY", "select @'42'ENTITY"},
-        {"@userid", "'JSMITH'id"},
-        {"no placeholders {i d}", "no placeholders {i d}"},
-    };
-    for (const auto& [criteria, expected] : cases)
-        EXPECT_EQ(kiv::ctlKIV::FillPlaceholders(criteria, id, user), expected) << criteria;
-}
-
-TEST(Placeholders, ValuesStayOneLiteral) {
-    EXPECT_EQ(kiv::ctlKIV::FillPlaceholders("{id},{user}", "O'Brien", "d'Arcy"),
-              "'O''Brien','d''Arcy'");
-    // Text put in is not searched again, so a value holding a placeholder stays inside its quotes.
-    EXPECT_EQ(kiv::ctlKIV::FillPlaceholders("{id}", "{user}", "x' or 1=1 --"), "'{user}'");
-    EXPECT_EQ(kiv::ctlKIV::FillPlaceholders("@id", "@URL", "u"), "'@URL'");
-}
-
 TEST_F(PanelTest, RecordIdWithQuoteReachesTheRuleExactly) {
     addRule("select {id} as KEYWORD, @user as DESCRIPTION, @URL as LOG_TEXT");
     host.values["lvSession.CurrentId"] = "O'Brien";

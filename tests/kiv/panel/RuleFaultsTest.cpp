@@ -57,7 +57,7 @@ TEST_F(PanelTest, EscapeOrRefreshStopsTheRunningRule) {
             if (sent || !panel || desk.busyCursorDepth() == 0) return;
             sent = true;
             if (byRefresh)
-                QTest::mousePress(panel->refreshButton(), Qt::LeftButton);
+                QTest::mousePress(refreshButton(*panel), Qt::LeftButton);
             else
                 QTest::keyClick(panel, Qt::Key_Escape);
         });

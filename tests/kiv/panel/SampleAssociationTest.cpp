@@ -74,7 +74,7 @@ TEST_F(PanelTest, SampleAssociationShowsItsAlerts) {
                   "Note|Asked about speaking at the autumn meeting.|32767|270||Asked about speaking "
                   "at the autumn meeting.||||0000",
               }));
-    EXPECT_EQ(p.fixedTextLabel()->text().toStdString(),
+    EXPECT_EQ(fixedTextLabel(p)->text().toStdString(),
               ("Alice Marsh (Fellow)" + crlf + "Paid through " + iso(today.addMonths(-2)) + crlf +
                   "Open balance 665.50")
                   .toStdString());
@@ -93,7 +93,7 @@ TEST_F(PanelTest, SampleAssociationShowsItsAlerts) {
 
     notice(p, "1003");
     EXPECT_EQ(alerts(p), "");
-    EXPECT_EQ(p.fixedTextLabel()->text().toStdString(),
+    EXPECT_EQ(fixedTextLabel(p)->text().toStdString(),
               ("Carol O'Neill (Student)" + crlf + "Paid through " + iso(today.addMonths(4)) +
                   crlf + "Open balance 0.00")
                   .toStdString());

@@ -65,13 +65,13 @@ TEST_F(ServicesTest, ItemSqlActionRunsThroughThePanel) {
         "as ACTION_TEXT from (select 'k' as KEY_VALUE)");
     kiv::ctlKIV& p = start();
     p.show();
-    QTest::mouseClick(p.detail(0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
+    QTest::mouseClick(detail(p, 0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
     EXPECT_EQ(db.scalar("select DESCRIPTION from tkiv_AlertDefinitions"), "fixed k");
 }
 
 TEST_F(ServicesTest, ItemsReachThePanelThroughTheirContainer) {
     kiv::ctlKIV& p = start();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.detail(i)->container(), &p);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(detail(p, i)->container(), &p);
     EXPECT_TRUE(p.propertyNames().contains("AlertCount"));
     EXPECT_EQ(p.get("LastId").toText(), "100");
 }

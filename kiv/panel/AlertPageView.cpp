@@ -1,0 +1,241 @@
+#include "AlertPageView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <utility>
+
+#include "kiv/LibraryName.h"
+#include "kiv/icons/IconLibrary.h"
+#include "kiv/panel/IconPictureBox.h"
+#include "kiv/panel/PanelLook.h"
+#include "kiv/panel/UpDownControl.h"
+#include "kiv/rules/AlertRun.h"
+#include "kivdetail/item/ctlAlertDetail.h"
+#include "platform/ActiveControl.h"
+#include "platform/DesktopServices.h"
+#include "platform/Procedure.h"
+
+namespace kiv {
+
+using kivdetail::AlertOutput;
+using plat::Procedure;
+
+AlertPageView::AlertPageView(plat::ActiveControl& panel, std::function<void()> redraw)
+    : QObject(&panel), panel_(panel), redraw_(std::move(redraw)) {
+    for (int i = 0; i < kItems; ++i) {
+        auto* item = new kivdetail::ctlAlertDetail(&panel);
+        item->setObjectName(QStringLiteral("detDetail(%1)").arg(i));
+        item->setContainer(&panel);
+        if (i < kShown) {
+            item->setGeometry(0, 40 * i, 141, 41);
+        } else {
+            item->setGeometry(152, 96, 141, 41);
+            item->setVisible(false);
+        }
+        detDetail_[i] = item;
+    }
+
+    for (int i = 0; i < kShown; ++i) {
+        auto* box = new IconPictureBox(&panel);
+        box->setObjectName(QStringLiteral("picAlertIcon(%1)").arg(i));
+        box->setGeometry(20, 4 + 41 * i, 32, 32);
+        box->raise();  // in front of the items
+        picAlertIcon_[i] = box;
+    }
+
+    udScrollAlerts_ = new UpDownControl(&panel);
+    udScrollAlerts_->setObjectName(QStringLiteral("udScrollAlerts"));
+    udScrollAlerts_->setGeometry(52, 212, 20, 25);
+    udScrollAlerts_->setAccessibleName(QStringLiteral("Scroll alerts"));
+    connect(udScrollAlerts_, &UpDownControl::DownClick, this,
+            &AlertPageView::udScrollAlerts_DownClick);
+    connect(udScrollAlerts_, &UpDownControl::UpClick, this, &AlertPageView::udScrollAlerts_UpClick);
+
+    lblMore_ = new QLabel(&panel);
+    lblMore_->setObjectName(QStringLiteral("lblMore"));
+    lblMore_->setGeometry(76, 216, 53, 17);
+    // The labels are read by their texts; the descriptions say what the texts are.
+    lblMore_->setAccessibleDescription(QStringLiteral("Alerts shown"));
+    lblMore_->setTextFormat(Qt::PlainText);
+    lblMore_->setFont(look::arial825());
+    lblMore_->setAutoFillBackground(true);
+    lblMore_->setBackgroundRole(QPalette::Base);
+
+    lblFixedText_ = new QLabel(&panel);
+    lblFixedText_->setObjectName(QStringLiteral("lblFixedText"));
+    lblFixedText_->setGeometry(2, 240, 144, 61);
+    lblFixedText_->setAccessibleDescription(QStringLiteral("Record overview"));
+    lblFixedText_->setTextFormat(Qt::PlainText);
+    lblFixedText_->setFont(look::arial825());
+    lblFixedText_->setWordWrap(true);
+    lblFixedText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblFixedText_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblFixedText_->setAutoFillBackground(true);
+    lblFixedText_->setBackgroundRole(QPalette::Base);
+    lblFixedText_->installEventFilter(this);
+}
+
+void AlertPageView::backToFirstPage(Procedure& proc, int line) {
+    proc(line, [&] { udScrollAlerts_->setValue(1); });
+    proc(line + 10, [&] { udScrollAlerts_->setEnabled(false); });
+    proc(line + 20, [&] { iFirstShown_ = 1; });
+}
+
+void AlertPageView::clear() {
+    for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
+    for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
+    // A notice's tooltip would otherwise stay over the first alert of the next record.
+    detDetail_[0]->setToolTip(QString());
+}
+
+bool AlertPageView::show(Procedure& proc, const AlertRun& run,
+                         const std::function<bool()>& stillCurrent) {
+    QPointer<QObject> self(this);
+    UpDownControl* ud = udScrollAlerts_;
+    int first = 0;
+    int last = 0;
+    const int count = run.alertCount();
+    proc(150, [&] { ud->setMin(1); });
+    proc(160, [&] {
+        if (page::startsOver(count, ud->Value())) {
+            ud->setValue(1);
+            iFirstShown_ = 1;
+        }
+    });
+    proc(170, [&] { first = ud->Value(); });
+    if (page::scrolls(count)) {
+        proc(180, [&] { ud->setMax(page::scrollMax(count)); });
+        proc(190, [&] { ud->setEnabled(true); });
+        proc(200, [&] { lblMore_->setText(page::moreText(first, count)); });
+        proc(210, [&] { last = page::lastShown(first, count); });
+    } else {
+        proc(220, [&] { ud->setMax(page::scrollMax(count)); });
+        proc(230, [&] { ud->setEnabled(false); });
+        proc(240, [&] { lblMore_->setText(page::moreText(ud->Value(), count)); });
+        proc(250, [&] { last = page::lastShown(first, count); });
+    }
+
+    int place = 0;
+    while (place < kShown && first <= last) {
+        int icon = 0;
+        proc(260, [&] {
+            const AlertOutput record = run.alert(first - 1);
+            icon = record.iIcon;
+            detDetail_[place]->SetAll(record);
+            detDetail_[place]->setVisible(true);
+        });
+        proc(270, [&] {
+            if (icon > 0 && icon <= IconLibrary::count()) {
+                picAlertIcon_[place]->setIcon(icon);
+                picAlertIcon_[place]->setVisible(true);
+            } else {
+                picAlertIcon_[place]->removePicture();
+                picAlertIcon_[place]->setVisible(false);
+            }
+        });
+        ++first;
+        ++place;
+        proc(280, [&] { plat::DesktopServices::current().processEvents(); });
+        // The panel may be gone, or a refresh that ran meanwhile may have drawn the page.
+        if (!self || !stillCurrent()) return false;
+    }
+    return true;
+}
+
+void AlertPageView::showNotice(Procedure& proc, int line, const QString& text,
+                               const QString& description, int icon) {
+    kivdetail::ctlAlertDetail* notice = detDetail_[0];
+    proc(line, [&] { notice->setKeyValue(QStringLiteral("0")); });
+    proc(line + 10, [&] { notice->setAlertType(QStringLiteral("ID")); });
+    proc(line + 20, [&] { notice->setKeyword(text); });
+    proc(line + 30, [&] { notice->setToolTip(text); });
+    proc(line + 40, [&] { notice->setDescription(description); });
+    proc(line + 50, [&] { notice->setIcon(static_cast<std::int16_t>(icon)); });
+    proc(line + 60, [&] { picAlertIcon_[0]->setIcon(icon); });
+    proc(line + 70, [&] { notice->setVisible(true); });
+}
+
+void AlertPageView::setOverview(const QString& text) {
+    lblFixedText_->setText(text);
+}
+
+void AlertPageView::automate(const AlertRun& run) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.AlertAutomation"));
+    kivdetail::ctlAlertDetail* performer = detDetail_[kShown];
+    for (int slot = 0; slot < AlertRun::kSlots; ++slot) {
+        if (!AlertRun::wantsAutomation(run.alert(slot))) continue;
+        const AlertOutput record = run.alert(slot);
+        proc(100, [&] { performer->SetAll(record); });
+        proc(110, [&] { performer->PerformAutomation(); });
+    }
+}
+
+void AlertPageView::hideIcon(int place) {
+    if (place >= 0 && place < kShown) picAlertIcon_[place]->setVisible(false);
+}
+
+void AlertPageView::fitTo(int width, int height) {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.UserControl_Resize"), Procedure::Style::Silent);
+    int w = width;
+    int h = height;
+    proc(100, [&] {
+        if (lblFixedText_->x() + 5 > w) w = lblFixedText_->x() + 5;
+        if (lblFixedText_->y() + 5 > h) h = lblFixedText_->y() + 5;
+    });
+    proc(110,
+         [&] { lblFixedText_->resize(w - lblFixedText_->x() - 4, h - lblFixedText_->y() - 4); });
+    // Every place follows the panel's width; a width that would be negative is not applied.
+    for (int i = 0; i < kItems; ++i) {
+        proc(120, [&] {
+            const int itemWidth = w - detDetail_[i]->x() - 4;
+            if (itemWidth < 0)
+                throw plat::RuntimeError(380, QStringLiteral("Invalid property value"));
+            detDetail_[i]->resize(itemWidth, detDetail_[i]->height());
+        });
+    }
+}
+
+void AlertPageView::udScrollAlerts_DownClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_DownClick"));
+    QPointer<QObject> self(this);
+    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
+    proc(110, [&] {
+        if (udScrollAlerts_->Value() < udScrollAlerts_->Max()) {
+            udScrollAlerts_->setValue(udScrollAlerts_->Value() + 1);
+            redraw_();
+        }
+    });
+    if (!self) return;
+    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
+}
+
+void AlertPageView::udScrollAlerts_UpClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.udScrollAlerts_UpClick"));
+    QPointer<QObject> self(this);
+    proc(100, [&] { udScrollAlerts_->setValue(iFirstShown_); });
+    proc(110, [&] {
+        if (udScrollAlerts_->Value() > 1) {
+            udScrollAlerts_->setValue(udScrollAlerts_->Value() - 1);
+            redraw_();
+        }
+    });
+    if (!self) return;
+    proc(120, [&] { iFirstShown_ = udScrollAlerts_->Value(); });
+}
+
+bool AlertPageView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblFixedText_ && event->type() == QEvent::MouseButtonDblClick)
+        lblFixedText_DblClick();
+    return QObject::eventFilter(watched, event);
+}
+
+void AlertPageView::lblFixedText_DblClick() {
+    Procedure proc(QStringLiteral("KIV.ctlKIV.lblFixedText_DblClick"), Procedure::Style::Silent);
+    proc(100, [&] {
+        plat::showMessage(kLibrary, lblFixedText_->text(), plat::MsgButtons::OK,
+                          plat::MsgIcon::Information, QStringLiteral("Overview text"));
+    });
+}
+
+}  // namespace kiv
