@@ -361,8 +361,14 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
                                CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
     if (nestedTransaction(st)) return;
-    bind(st, scope);
     const bool writes = !sqlite3_stmt_readonly(st);
+    // A session opened without its row writes it before its first write, waiting for the lock
+    // as the write would (under the batch's watch).
+    if (!session_.registered && (writes || statementText(st) == "begin immediate")) {
+        QString error;
+        if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
+    }
+    bind(st, scope);
     if (writes && !session_.file.beforeWrite()) throw FileGone{};
     const bool inTransaction = !sqlite3_get_autocommit(db);
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
@@ -418,13 +424,20 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     }
 }
 
+// The text of `st` without the blanks and semicolons after it.
+std::string_view BatchRunner::statementText(sqlite3_stmt* st) {
+    std::string_view sql(sqlite3_sql(st));
+    while (!sql.empty() &&
+           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.remove_suffix(1);
+    return sql;
+}
+
 // Transactions nest as on a server: a BEGIN inside a transaction and the COMMIT that ends it
 // only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
 // (and so is done).
 bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
-    std::string_view sql(sqlite3_sql(st));
-    while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
-        sql.remove_suffix(1);
+    const std::string_view sql = statementText(st);
     const bool begin = sql == "begin immediate";
     const bool commit = sql == "commit";
     if (!begin && !commit && sql != "rollback") return false;

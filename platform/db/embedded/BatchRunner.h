@@ -43,6 +43,7 @@ class BatchRunner {
     // A BEGIN or COMMIT inside a transaction only counts, as transactions nest on a server:
     // whether `st` was one (and so is done).
     bool nestedTransaction(sqlite3_stmt* st);
+    static std::string_view statementText(sqlite3_stmt* st);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,

@@ -168,6 +168,38 @@ TEST_F(EmbeddedSessions, AKilledProcessLeavesNothingBehindForTheNextOpening) {
     EXPECT_EQ(scalar(*next, QStringLiteral("select count(*) from kivsys_sessions")), "1");
 }
 
+// A connection opens while another holds the write lock for long: it reads at once, with a
+// session number of nobody's, and writes its session row before its first write, waiting for
+// the lock as the write does (a time limit ends the wait).
+TEST_F(EmbeddedSessions, AConnectionOpensWhileAnotherHoldsTheWriteLock) {
+    auto holder = db.connect();
+    holder->execute(QStringLiteral("begin tran"));
+    holder->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'held')"));
+    ClientConnection late;
+    late.setConnectionTimeout(30);
+    late.open(db.connectionString());
+    EXPECT_EQ(scalar(late, QStringLiteral("select count(*) from tkiv_AlertOutput where "
+                                          "OWNER_SPID = @@spid")),
+              "0");
+    late.setWatch({}, 1);
+    try {
+        late.execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'late')"));
+        ADD_FAILURE() << "the write did not wait for the lock";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), kOperationCancelled) << e.description().toStdString();
+    }
+    late.setWatch({}, 0);
+    holder->execute(QStringLiteral("commit tran"));
+
+    late.execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'late')"));
+    const QString spid = scalar(late, QStringLiteral("select @@spid"));
+    EXPECT_GE(spid.toLongLong(), 51);
+    EXPECT_EQ(scalar(late, "select count(*) from kivsys_sessions where spid = " + spid), "1");
+    EXPECT_EQ(scalar(late, "select K from tkiv_AlertOutput where OWNER_SPID = " + spid), "late");
+    late.close();
+    EXPECT_EQ(count(QStringLiteral("tkiv_AlertOutput where K = 'late'")), "0");
+}
+
 TEST(EmbeddedFile, DeletedOrReplacedFileClosesTheConnection) {
     dbtest::TempDatabase db;
     auto c = db.connect();
