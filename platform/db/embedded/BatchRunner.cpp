@@ -138,7 +138,7 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
             return;
         case Unit::Kind::SqlEachRun: {
             const Source src(unit.source);
-            SqlText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
+            StatementText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
             runSql(nullptr, text, scope);
             return;
         }
@@ -205,7 +205,7 @@ void BatchRunner::print(const Unit& unit, const Scope& scope) {
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
 
-sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
+sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& text,
                                          StatementHandle& fresh) {
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
@@ -223,7 +223,7 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
     return raw;
 }
 
-bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope) {
+bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const Scope& scope) {
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, condition, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
@@ -318,7 +318,7 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     }
 }
 
-void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope) {
+void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {
     const bool keep = owner && owner->kept;
     size_t pos = 0;
     for (size_t index = 0; pos < text.sql.size(); ++index) {
@@ -364,7 +364,7 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     const bool writes = !sqlite3_stmt_readonly(st);
     // A session opened without its row writes it before its first write, waiting for the lock
     // as the write would (under the batch's watch).
-    if (!session_.registered && (writes || statementText(st) == "begin immediate")) {
+    if (!session_.registered && (writes || trimmedSql(st) == "begin immediate")) {
         QString error;
         if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
     }
@@ -425,7 +425,7 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
 }
 
 // The text of `st` without the blanks and semicolons after it.
-std::string_view BatchRunner::statementText(sqlite3_stmt* st) {
+std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
     std::string_view sql(sqlite3_sql(st));
     while (!sql.empty() &&
            (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
@@ -437,7 +437,7 @@ std::string_view BatchRunner::statementText(sqlite3_stmt* st) {
 // only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
 // (and so is done).
 bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
-    const std::string_view sql = statementText(st);
+    const std::string_view sql = trimmedSql(st);
     const bool begin = sql == "begin immediate";
     const bool commit = sql == "commit";
     if (!begin && !commit && sql != "rollback") return false;
