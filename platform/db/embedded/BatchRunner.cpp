@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
@@ -437,6 +437,9 @@ std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
 // only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
 // (and so is done).
 bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
+    // Most statements are told by their first letter, without measuring their text.
+    const char* text = sqlite3_sql(st);
+    if (!text || (text[0] != 'b' && text[0] != 'c' && text[0] != 'r')) return false;
     const std::string_view sql = trimmedSql(st);
     const bool begin = sql == "begin immediate";
     const bool commit = sql == "commit";
