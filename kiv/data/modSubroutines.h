@@ -22,14 +22,15 @@ namespace modSubroutines {
 KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& database,
                                      const QString& userId, const QString& password,
                                      std::int32_t level);
-// The open shared connection, or null after the lost-connection box. With `reconnect`, a lost
-// connection is opened again once with the saved login.
+// The open shared connection, or null after the lost-connection box (the one box of a failed
+// re-opening). With `reconnect`, a lost connection is opened again once with the saved login,
+// which a failed attempt leaves for the next one.
 KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
 // The shared connection when it is open, else null; neither reconnects nor reports.
 KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
 // Opens the shared connection again with the saved login.
 KIV_EXPORT void Reconnect();
-// Closes the shared connection and forgets the saved login; always true.
+// Ends the session: closes the shared connection and forgets the saved login; always true.
 KIV_EXPORT bool ReleaseConnection();
 // Whether the server is the expected product and holds the tables and procedures the panel needs
 // (SchemaCheck.cpp).

@@ -1,8 +1,10 @@
 #include "BatchRunner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
@@ -371,9 +373,17 @@ void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope&
 void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                                CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
-    bind(st, scope);
+    if (nestedTransaction(st)) return;
     const bool writes = !sqlite3_stmt_readonly(st);
+    // A session opened without its row writes it before its first write, waiting for the lock
+    // as the write would (under the batch's watch).
+    if (!session_.registered && (writes || trimmedSql(st) == "begin immediate")) {
+        QString error;
+        if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
+    }
+    bind(st, scope);
     if (writes && !session_.file.beforeWrite()) throw FileGone{};
+    const bool inTransaction = !sqlite3_get_autocommit(db);
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     if (writes) sqlite3_set_last_insert_rowid(db, 0);
@@ -401,6 +411,10 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
             sqlite3_set_last_insert_rowid(db, previousRowid);
         failSqlite();
     }
+    // A write is done once it is committed, and only when its file was still at the path then:
+    // a file replaced meanwhile has taken it out of sight, and it counts as failed.
+    if (sqlite3_get_autocommit(db) && (writes || inTransaction) && !session_.file.unchanged())
+        throw FileGone{};
     if (sqlite3_total_changes64(db) != changesBefore)
         session_.values.rowcount = sqlite3_changes64(db);
     else
@@ -421,6 +435,39 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     } else if (all_ && writes && changesRows(st)) {
         all_->push_back({RowSet(), sqlite3_changes64(db)});
     }
+}
+
+// The text of `st` without the blanks and semicolons after it.
+std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
+    std::string_view sql(sqlite3_sql(st));
+    while (!sql.empty() &&
+           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.remove_suffix(1);
+    return sql;
+}
+
+// Transactions nest as on a server: a BEGIN inside a transaction and the COMMIT that ends it
+// only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
+// (and so is done).
+bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
+    // Most statements are told by their first letter, without measuring their text.
+    const char* text = sqlite3_sql(st);
+    if (!text || (text[0] != 'b' && text[0] != 'c' && text[0] != 'r')) return false;
+    const std::string_view sql = trimmedSql(st);
+    const bool begin = sql == "begin immediate";
+    const bool commit = sql == "commit";
+    if (!begin && !commit && sql != "rollback") return false;
+    const bool inTransaction = !sqlite3_get_autocommit(session_.db.get());
+    if (inTransaction && begin) {
+        ++session_.nestedBegins;
+    } else if (inTransaction && commit && session_.nestedBegins > 0) {
+        --session_.nestedBegins;
+    } else {
+        session_.nestedBegins = 0;
+        return false;
+    }
+    session_.values.rowcount = 0;
+    return true;
 }
 
 // The result's column names; a kept statement keeps them until SQLite prepares it again.
@@ -468,6 +515,7 @@ void BatchRunner::storeProcedure(const Unit& unit) {
     const int rc = sqlite3_step(st);
     sqlite3_set_last_insert_rowid(db, previousRowid);
     if (rc != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(db) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
 }
 
@@ -477,6 +525,7 @@ void BatchRunner::dropStoredProcedure(const Unit& unit) {
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
     if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(session_.db.get()) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
     if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
         fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "
