@@ -42,6 +42,11 @@ cleanup() {
 trap cleanup EXIT
 tar -C "$root" -xf "$base"
 mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+# A terminal device of the tree's own, for apt's log.
+mkdir -p "$root/dev/pts"
+if mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" 2>/dev/null; then
+  mounted+=("$root/dev/pts")
+fi
 mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives" &&
   mounted+=("$root/var/cache/apt/archives")
 cp /etc/resolv.conf "$root/etc/resolv.conf"
