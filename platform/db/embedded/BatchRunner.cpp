@@ -1,8 +1,10 @@
 #include "BatchRunner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
@@ -152,7 +154,7 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
             return;
         case Unit::Kind::SqlEachRun: {
             const Source src(unit.source);
-            SqlText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
+            StatementText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
             runSql(nullptr, text, scope);
             return;
         }
@@ -178,6 +180,14 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
                 if (a.from == ExecArgument::From::SystemValue) {
                     args.emplace_back(a.name, Literal::integer(session_.values.get(a.system)));
                 } else if (a.from == ExecArgument::From::Parameter) {
+                    // A marker's value is text, as the literal it stands for would be.
+                    if (const std::optional<size_t> n =
+                            markerOfParameter(("@" + a.parameter).c_str())) {
+                        const QByteArray& bytes = boundValue(*n);
+                        args.emplace_back(
+                            a.name, Literal::text(std::string(bytes.constData(), bytes.size())));
+                        continue;
+                    }
                     const Literal* found = lookup(scope, a.parameter);
                     if (!found)
                         fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
@@ -219,7 +229,7 @@ void BatchRunner::print(const Unit& unit, const Scope& scope) {
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
 
-sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
+sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& text,
                                          StatementHandle& fresh) {
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
@@ -237,7 +247,7 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
     return raw;
 }
 
-bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope) {
+bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const Scope& scope) {
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, condition, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
@@ -305,15 +315,10 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
         if (const std::optional<size_t> n = markerOfParameter(name)) {
-            if (values_ && *n >= 1 && *n <= values_->size()) {
-                if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
-                QByteArray& bytes = utf8_[*n - 1];
-                if (bytes.isNull()) bytes = (*values_)[*n - 1].toUtf8();
-                sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
-                                  SQLITE_STATIC);
-                continue;
-            }
-            fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+            const QByteArray& bytes = boundValue(*n);
+            sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            continue;
         } else if (name && name[0] == '@') {
             if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
                 bindLiteral(st, p, *v);
@@ -333,7 +338,16 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     }
 }
 
-void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope) {
+const QByteArray& BatchRunner::boundValue(size_t n) {
+    if (!values_ || n < 1 || n > values_->size())
+        fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+    if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
+    QByteArray& bytes = utf8_[n - 1];
+    if (bytes.isNull()) bytes = (*values_)[n - 1].toUtf8();
+    return bytes;
+}
+
+void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {
     const bool keep = owner && owner->kept;
     size_t pos = 0;
     for (size_t index = 0; pos < text.sql.size(); ++index) {
@@ -375,9 +389,17 @@ void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope
 void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                                CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
-    bind(st, scope);
+    if (nestedTransaction(st)) return;
     const bool writes = !sqlite3_stmt_readonly(st);
+    // A session opened without its row writes it before its first write, waiting for the lock
+    // as the write would (under the batch's watch).
+    if (!session_.registered && (writes || trimmedSql(st) == "begin immediate")) {
+        QString error;
+        if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
+    }
+    bind(st, scope);
     if (writes && !session_.file.beforeWrite()) throw FileGone{};
+    const bool inTransaction = !sqlite3_get_autocommit(db);
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     if (writes) sqlite3_set_last_insert_rowid(db, 0);
@@ -417,6 +439,10 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
             sqlite3_set_last_insert_rowid(db, previousRowid);
         failSqlite();
     }
+    // A write is done once it is committed, and only when its file was still at the path then:
+    // a file replaced meanwhile has taken it out of sight, and it counts as failed.
+    if (sqlite3_get_autocommit(db) && (writes || inTransaction) && !session_.file.unchanged())
+        throw FileGone{};
     if (sqlite3_total_changes64(db) != changesBefore)
         session_.values.rowcount = sqlite3_changes64(db);
     else
@@ -442,6 +468,39 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     } else if (all_ && writes && changesRows(st)) {
         all_->push_back({RowSet(), sqlite3_changes64(db)});
     }
+}
+
+// The text of `st` without the blanks and semicolons after it.
+std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
+    std::string_view sql(sqlite3_sql(st));
+    while (!sql.empty() &&
+           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.remove_suffix(1);
+    return sql;
+}
+
+// Transactions nest as on a server: a BEGIN inside a transaction and the COMMIT that ends it
+// only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
+// (and so is done).
+bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
+    // Most statements are told by their first letter, without measuring their text.
+    const char* text = sqlite3_sql(st);
+    if (!text || (text[0] != 'b' && text[0] != 'c' && text[0] != 'r')) return false;
+    const std::string_view sql = trimmedSql(st);
+    const bool begin = sql == "begin immediate";
+    const bool commit = sql == "commit";
+    if (!begin && !commit && sql != "rollback") return false;
+    const bool inTransaction = !sqlite3_get_autocommit(session_.db.get());
+    if (inTransaction && begin) {
+        ++session_.nestedBegins;
+    } else if (inTransaction && commit && session_.nestedBegins > 0) {
+        --session_.nestedBegins;
+    } else {
+        session_.nestedBegins = 0;
+        return false;
+    }
+    session_.values.rowcount = 0;
+    return true;
 }
 
 // The result's column names; a kept statement keeps them until SQLite prepares it again.
@@ -489,6 +548,7 @@ void BatchRunner::storeProcedure(const Unit& unit) {
     const int rc = sqlite3_step(st);
     sqlite3_set_last_insert_rowid(db, previousRowid);
     if (rc != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(db) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
 }
 
@@ -498,6 +558,7 @@ void BatchRunner::dropStoredProcedure(const Unit& unit) {
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
     if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(session_.db.get()) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
     if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
         fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "

@@ -45,18 +45,24 @@ class BatchRunner {
     void runUnit(CompiledBatch& batch, Unit& unit, Scope& scope);
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
-    void runSql(CompiledBatch* owner, SqlText& text, const Scope& scope);
+    void runSql(CompiledBatch* owner, StatementText& text, const Scope& scope);
+    // A BEGIN or COMMIT inside a transaction only counts, as transactions nest on a server:
+    // whether `st` was one (and so is done).
+    bool nestedTransaction(sqlite3_stmt* st);
+    static std::string_view trimmedSql(sqlite3_stmt* st);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                       CompiledBatch* owner);
-    bool evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope);
+    bool evaluate(CompiledBatch& batch, StatementText& condition, const Scope& scope);
     // The statement of a unit that runs one statement itself (a condition, an assignment):
     // the kept one, or one prepared now into `fresh` (kept when the batch is).
-    sqlite3_stmt* prepareSingle(CompiledBatch& batch, SqlText& text, StatementHandle& fresh);
+    sqlite3_stmt* prepareSingle(CompiledBatch& batch, StatementText& text, StatementHandle& fresh);
     // Declares and assigns the variables of an Assign unit (Variables.h).
     void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
+    // The UTF-8 of the value of marker `n` (from 1); fails when there is none.
+    const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
     QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
 

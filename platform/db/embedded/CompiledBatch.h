@@ -40,7 +40,7 @@ struct KeptStatement {
 };
 
 // SQLite text of one or more statements, prepared on its first run.
-struct SqlText {
+struct StatementText {
     std::string sql;
     std::vector<KeptStatement> kept;  // in the order of the text; empty until run while kept
 };
@@ -61,7 +61,7 @@ struct Unit {
     };
     Kind kind = Kind::Ignored;
     size_t begin = 0;  // where the unit begins in the compiled text (bytes, markers numbered)
-    SqlText sql;
+    StatementText sql;
     std::string source;
     std::vector<Unit> units;
     std::string name;
