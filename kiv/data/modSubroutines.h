@@ -48,14 +48,21 @@ KIV_EXPORT QString sAuthID();
 KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
 // Whether the statement ran; a failure has been reported.
 KIV_EXPORT bool Exec_SQL_No_Return(const QString& sql);
-// The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object `objectName`
-// exists; empty when it does not or gives no row.
+// The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object
+// `objectName` exists; empty when it does not or gives no row.
 KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
+// As above, for `sql` whose "?" markers take `values` in order (the connection must take
+// parameters).
+KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const std::vector<QString>& values,
+                                      const QString& objectName);
 // The batch Exec_SQL_SP_String runs: `sql` only when an object named `objectName` exists.
 KIV_EXPORT QString ExistenceGuarded(const QString& sql, const QString& objectName);
 // The statement of the record's overview text: the overview procedure for the record `id` and
 // the user's authorisation ID, for Exec_SQL_SP_String with the object name below.
 KIV_EXPORT QString OverviewStatement(const QString& id, const QString& authId);
+// The same statement with both arguments as "?" markers, to be bound to the record ID and the
+// authorisation ID: its text is the same for every record.
+KIV_EXPORT const QString& BoundOverviewStatement();
 inline const QString kOverviewProcedure = QStringLiteral("pkiv_calculate_fixed_text");
 // The columns of the first row, trimmed; empty texts when there is no row.
 KIV_EXPORT QStringList FetchStrings(const QString& sql);

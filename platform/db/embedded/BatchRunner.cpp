@@ -164,6 +164,14 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
                 if (a.from == ExecArgument::From::SystemValue) {
                     args.emplace_back(a.name, Literal::integer(session_.values.get(a.system)));
                 } else if (a.from == ExecArgument::From::Parameter) {
+                    // A marker's value is text, as the literal it stands for would be.
+                    if (const std::optional<size_t> n =
+                            markerOfParameter(("@" + a.parameter).c_str())) {
+                        const QByteArray& bytes = boundValue(*n);
+                        args.emplace_back(
+                            a.name, Literal::text(std::string(bytes.constData(), bytes.size())));
+                        continue;
+                    }
                     const Literal* found = lookup(scope, a.parameter);
                     if (!found)
                         fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
@@ -210,9 +218,9 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& te
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(session_.db.get(), text.sql.data(),
-                                      static_cast<int>(text.sql.size()),
-                                      batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+    const int rc =
+        sqlite3_prepare_v3(session_.db.get(), text.sql.data(), static_cast<int>(text.sql.size()),
+                           batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
     fresh.reset(raw);
     if (rc != SQLITE_OK) failSqlite();
     if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
@@ -274,8 +282,9 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
         const int columns = std::min(sqlite3_column_count(st), static_cast<int>(targets.size()));
         for (int c = 0; c < columns; ++c) {
             try {
-                *targets[static_cast<size_t>(c)].first = assignedValue(
-                    readValue(sqlite3_column_value(st, c)), *targets[static_cast<size_t>(c)].second);
+                *targets[static_cast<size_t>(c)].first =
+                    assignedValue(readValue(sqlite3_column_value(st, c)),
+                                  *targets[static_cast<size_t>(c)].second);
             } catch (const TsqlError& e) {
                 fail(245, e.text);
             }
@@ -290,15 +299,10 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
         if (const std::optional<size_t> n = markerOfParameter(name)) {
-            if (values_ && *n >= 1 && *n <= values_->size()) {
-                if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
-                QByteArray& bytes = utf8_[*n - 1];
-                if (bytes.isNull()) bytes = (*values_)[*n - 1].toUtf8();
-                sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
-                                  SQLITE_STATIC);
-                continue;
-            }
-            fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+            const QByteArray& bytes = boundValue(*n);
+            sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            continue;
         } else if (name && name[0] == '@') {
             if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
                 bindLiteral(st, p, *v);
@@ -316,6 +320,15 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
         const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
         fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
     }
+}
+
+const QByteArray& BatchRunner::boundValue(size_t n) {
+    if (!values_ || n < 1 || n > values_->size())
+        fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+    if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
+    QByteArray& bytes = utf8_[n - 1];
+    if (bytes.isNull()) bytes = (*values_)[n - 1].toUtf8();
+    return bytes;
 }
 
 void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {

@@ -55,6 +55,8 @@ class BatchRunner {
     // Declares and assigns the variables of an Assign unit (Variables.h).
     void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
+    // The UTF-8 of the value of marker `n` (from 1); fails when there is none.
+    const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
     QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
 
