@@ -1,7 +1,6 @@
 // kiv-host: stands in for the CRM desktop client that hosts the controls of KIV and KIVDetail.
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -10,6 +9,7 @@
 
 #include "ConnectionDialog.h"
 #include "ControlHost.h"
+#include "DesktopIdentity.h"
 #include "EventLog.h"
 #include "HostOptions.h"
 #include "HostWindow.h"
@@ -113,12 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiv-host"));
-    QApplication::setOrganizationName(QStringLiteral("norvale"));
-    // The desktop entry's name and icon, so that the desktop matches the window to its entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("norvale-kiv-host"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("norvale-kiv-host"),
-                                                 QIcon(QStringLiteral(":/host/norvale-kiv-host.png"))));
+    DesktopIdentity::apply();
 
     SessionValues values;
     values.loadEnvironment();

@@ -45,12 +45,17 @@ mount -t proc proc "$root/proc" && mounted+=("$root/proc")
 mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives" &&
   mounted+=("$root/var/cache/apt/archives")
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# No services start in the tree; apt's downloads are kept in a folder owned by root.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod +x "$root/usr/sbin/policy-rc.d"
+mkdir -m 700 "$root/tmp/runtime"
 cp "$deb" "$root/tmp/norvale.deb"
 in_tree() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  DEBIAN_FRONTEND=noninteractive "$@"; }
+  XDG_RUNTIME_DIR=/tmp/runtime DEBIAN_FRONTEND=noninteractive "$@"; }
+apt=(apt-get -qq -o APT::Sandbox::User=root)
 
-in_tree apt-get update -qq >/dev/null
-in_tree apt-get install -y -qq --no-install-recommends /tmp/norvale.deb >/dev/null ||
+in_tree "${apt[@]}" update >/dev/null
+in_tree "${apt[@]}" install -y --no-install-recommends /tmp/norvale.deb >/dev/null ||
   fail "the package does not install in a clean Debian 12"
 in_tree kiv-sql --version >/dev/null || fail "kiv-sql does not run"
 
@@ -64,7 +69,7 @@ in_tree kiv-host --script /tmp/demo.script --dump --control KIV.ctlKIV \
 grep -q '"SetWindowTitle"' "$root/tmp/dump.json" || fail "the panel showed no record"
 
 files="$(in_tree dpkg-query -L norvale | grep -v '^/\.$' || true)"
-in_tree apt-get purge -y -qq norvale >/dev/null || fail "the package does not purge"
+in_tree "${apt[@]}" purge -y norvale >/dev/null || fail "the package does not purge"
 left=""
 while IFS= read -r f; do
   [ -n "$f" ] || continue

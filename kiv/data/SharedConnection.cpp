@@ -32,7 +32,9 @@ const QString kLostConnection =
 
 struct ConnectionState {
     std::unique_ptr<Connection> cnShared;
-    // The saved login, for opening again (its password is kept with the secrets).
+    // The session's login, for opening again (its password is kept with the secrets): saved by
+    // the first opening that succeeds, kept through lost connections and failed re-openings,
+    // forgotten only by ReleaseConnection.
     QString sSavedDataSource;
     QString sSavedDatabase;
     QString sSavedUserId;
@@ -58,14 +60,35 @@ bool isOpen() {
     return t.cnShared && t.cnShared->state() == ObjectState::Open;
 }
 
+// Closes the shared connection when it is not closed; the saved login stays.
+void closeShared() {
+    if (t.cnShared && t.cnShared->state() != ObjectState::Closed) {
+        qCDebug(lcConnection) << "connection closed";
+        fromClient([&] { t.cnShared->close(); });
+    }
+}
+
+// The report of InitializeConnection's statements. While re-opening a lost connection, an
+// opening that fails is not shown: the lost-connection box that follows says it once.
+Procedure::Handler openingReport(const QString& procedure) {
+    return [procedure](const RuntimeError& error, int line) {
+        if (t.bReconnecting && line == 110) {
+            qCInfo(lcConnection) << "re-opening failed:" << error.description();
+            return;
+        }
+        plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
+    };
+}
+
 }  // namespace
 
 bool InitializeConnection(const QString& dataSource, const QString& database, const QString& userId,
                           const QString& password, std::int32_t level) {
-    Procedure proc(MODULE_PROCEDURE("InitializeConnection"));
+    const QString name = MODULE_PROCEDURE("InitializeConnection");
+    Procedure proc(name, openingReport(name));
     bool result = true;
     const detail::PendingPassword pending(password);
-    proc(100, [&] { ReleaseConnection(); });
+    proc(100, [&] { closeShared(); });
     const bool opened = proc(110, [&] {
         if (!t.cnShared) {
             t.cnShared = plat::db::ConnectionFactory::create();
@@ -115,7 +138,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
             qCInfo(lcConnection) << "connection opened to" << dataSource << database << "as"
                                  << userId;
         } else {
-            ReleaseConnection();
+            closeShared();
         }
     });
     return result;
@@ -151,9 +174,8 @@ void Reconnect() {
     const std::int32_t level = t.lSavedLevel;
     const bool wasReconnecting = t.bReconnecting;
     t.bReconnecting = true;
-    // The saved password is about to be cleared; keep it hidden in the release's reports.
     const detail::PendingPassword pending(password);
-    proc(100, [&] { ReleaseConnection(); });
+    proc(100, [&] { closeShared(); });
     bool reopened = false;
     proc(110, [&] {
         reopened = InitializeConnection(dataSource, database, userId, password, level);
@@ -164,12 +186,8 @@ void Reconnect() {
 
 bool ReleaseConnection() {
     Procedure proc(MODULE_PROCEDURE("ReleaseConnection"));
-    proc(100, [&] {
-        if (t.cnShared && t.cnShared->state() != ObjectState::Closed) {
-            qCDebug(lcConnection) << "connection released";
-            fromClient([&] { t.cnShared->close(); });
-        }
-    });
+    proc(100, [&] { closeShared(); });
+    qCDebug(lcConnection) << "connection released";
     t.sSavedDataSource.clear();
     t.sSavedDatabase.clear();
     t.sSavedUserId.clear();

@@ -17,11 +17,12 @@ inline plat::db::Connection& require(plat::db::Connection* cn) {
 }
 
 // Runs `use(connection)` as statement 110 of `proc` after statement 100 took the shared
-// connection; whether statement 110 succeeded.
+// connection; whether statement 110 succeeded. Without a connection (the lost-connection box
+// has said why) statement 110 does not run.
 template <class F>
 bool onSharedConnection(plat::Procedure& proc, F&& use) {
     plat::db::Connection* cn = nullptr;
-    proc(100, [&] { cn = SharedConnection(true); });
+    if (!proc(100, [&] { cn = SharedConnection(true); }) || !cn) return false;
     return proc(110, [&] {
         plat::db::Connection& c = require(cn);
         fromClient([&] { use(c); });

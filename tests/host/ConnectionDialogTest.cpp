@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 
 #include "host/ConnectionDialog.h"
 #include "host/ControlHost.h"
+#include "host/DesktopIdentity.h"
 #include "host/EventLog.h"
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
@@ -40,13 +42,20 @@ void whenTheDialogShows(Steps steps) {
     });
 }
 
+const char* const kDesktopEntry = KIV_SOURCE_DIR "/host/desktop/norvale-kiv-host.desktop";
+
+// A key of the desktop entry.
+QString desktopEntry(const QString& key) {
+    QFile entry(QString::fromUtf8(kDesktopEntry));
+    EXPECT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n'))
+        if (line.startsWith(key + '=')) return line.mid(key.size() + 1);
+    return QString();
+}
+
 // The session values of the desktop entry's command line, as kiv-host's start makes them.
 SessionValues menuEntryValues() {
-    QFile entry(QStringLiteral(KIV_SOURCE_DIR "/host/desktop/norvale-kiv-host.desktop"));
-    EXPECT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
-    QStringList arguments;
-    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n'))
-        if (line.startsWith("Exec=")) arguments = line.mid(5).split(' ', Qt::SkipEmptyParts);
+    const QStringList arguments = desktopEntry("Exec").split(' ', Qt::SkipEmptyParts);
     EXPECT_FALSE(arguments.isEmpty());
     HostOptions options;
     QString error;
@@ -171,6 +180,15 @@ TEST_F(MenuStart, OpenIsOfferedOnlyForADatabaseThatCanBeOpened) {
     ConnectionDialog dialog(DatabaseChoice{}, QString());
     EXPECT_FALSE(dialog.findChild<QRadioButton*>("optSample")->isEnabled());
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("optFile")->isChecked());
+}
+
+TEST(DesktopIdentity, TheWindowIsKnownByItsMenuEntry) {
+    DesktopIdentity::apply();
+    EXPECT_EQ(QFileInfo(QString::fromUtf8(kDesktopEntry)).completeBaseName(),
+              QGuiApplication::desktopFileName());
+    EXPECT_EQ(desktopEntry("Icon"), QGuiApplication::desktopFileName());
+    EXPECT_EQ(desktopEntry("StartupWMClass"), QCoreApplication::applicationName());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }
 
 TEST(SampleDatabase, FoundInTheBuildTreeOrCopiedFromTheInstallationOnce) {

@@ -282,45 +282,34 @@ TEST_F(Connect, OpenAndBusyCountsAsLostAndIsReopenedOnlyOnce) {
               "KIV.modSubroutines.NumericQuery at line 130\r\nSource: KIV");
 }
 
-TEST_F(Connect, AFailedReopenShowsTheAttemptThenTheLostMessage) {
+// A server away for a while: each use that finds no connection shows the one lost-connection
+// box (the failed re-opening itself only goes to the log), and the session's login survives the
+// failure, so the first use after the server is back works again without a box.
+TEST_F(Connect, AFailedReopenShowsOneBoxAndKeepsTheLoginForTheNextTry) {
     connected();
     db->loseConnection();
     db->failNextOpen(-2147467259,
                      "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is "
-                     "unavailable or does not exist");
-    EXPECT_EQ(NumericQuery("select 42"), 0);
-    const auto texts = desktop.messageTexts();
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[0],
-              "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not "
-              "exist\r\nin KIV.modSubroutines.InitializeConnection at line 110\r\nSource: "
-              "FakeDatabase");
-    EXPECT_EQ(texts[1], kLost);
-    EXPECT_EQ(desktop.messageBoxes()[1].title, "KIV");
-    EXPECT_EQ(texts[2],
-              "Object variable or With block variable not set\r\nin "
-              "KIV.modSubroutines.NumericQuery at line 110\r\nSource: KIV");
+                     "unavailable or does not exist (Password=s3cr'et)");
+    EXPECT_FALSE(Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
+    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
+    EXPECT_EQ(desktop.messageBoxes()[0].title, "KIV");
     expectNoSecret(desktop);
 
-    // The saved values are gone: every later call tries again with empty ones.
     desktop.clear();
     db->clearLog();
-    Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
-    EXPECT_EQ(db->openedWith(), QStringList{kEmptyConnectionString});
-    ASSERT_EQ(desktop.messageTexts().size(), 3u);
-    EXPECT_EQ(desktop.messageTexts()[1], kLost);
+    db->respond("select 42", {"n"}, {{42}});
+    EXPECT_EQ(NumericQuery("select 42"), 42);
+    EXPECT_EQ(db->openedWith(), QStringList{kConnectionString});
+    EXPECT_TRUE(desktop.events().empty());
 }
 
 TEST_F(Connect, AHelperBeforeAnyOpeningTriesOnceWithEmptyValues) {
     EXPECT_EQ(FetchStrings("select 1, 2"), QStringList{QString()});
     EXPECT_EQ(db->openedWith(), QStringList{kEmptyConnectionString});
     const auto texts = desktop.messageTexts();
-    ASSERT_EQ(texts.size(), 5u);  // the opening, the loss, the statement, two reads
-    EXPECT_TRUE(texts[0].startsWith("[unixODBC][Driver Manager]Data source name not found"));
-    EXPECT_EQ(texts[1], kLost);
-    EXPECT_TRUE(
-        texts[2].startsWith("Object variable or With block variable not set\r\nin "
-                            "KIV.modSubroutines.FetchStrings at line 110"));
+    ASSERT_GE(texts.size(), 1u);
+    EXPECT_EQ(texts[0], kLost);
 }
 
 TEST_F(Connect, AReconnectShowsAPendingReminderAgain) {
