@@ -38,7 +38,8 @@ bool ArrowNavigation::move(bool backwards) {
     const auto n = static_cast<std::ptrdiff_t>(targets.size());
     const std::ptrdiff_t from = at - targets.begin();
     for (std::ptrdiff_t step = 1; step < n; ++step) {
-        QWidget* candidate = targets[static_cast<size_t>(((backwards ? from - step : from + step) % n + n) % n)];
+        QWidget* candidate =
+            targets[static_cast<size_t>(((backwards ? from - step : from + step) % n + n) % n)];
         if (!canTakeFocus(*control_, candidate)) continue;
         control_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         candidate->setFocus(Qt::OtherFocusReason);
@@ -50,8 +51,7 @@ bool ArrowNavigation::move(bool backwards) {
 bool ArrowNavigation::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !control_ || !watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     bool backwards = false;
     switch (key->key()) {
         case Qt::Key_Up:

@@ -9,8 +9,7 @@ namespace kiv {
 namespace {
 
 bool takesKeyboardFocus(const QWidget& w) {
-    return w.isVisible() && w.isEnabled() && (w.focusPolicy() & Qt::TabFocus) &&
-           !w.focusProxy();
+    return w.isVisible() && w.isEnabled() && (w.focusPolicy() & Qt::TabFocus) && !w.focusProxy();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // labels through their buddies, lead to every field and do every button's work.
 #include <QAbstractButton>
 #include <QApplication>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 
 #include "EditorFixture.h"
 #include "kiv/rulebench/frmRuleTest.h"
