@@ -277,50 +277,41 @@ TEST_F(Connect, OpenAndBusyCountsAsLostAndIsReopenedOnlyOnce) {
     EXPECT_EQ(db->count("select 42"), 0);
     const auto texts = desktop.messageTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), kMissingObjects), texts.end());
-    EXPECT_EQ(texts.back(),
-              "Operation is not allowed when the object is closed.\r\nin "
-              "KIV.modSubroutines.NumericQuery at line 130\r\nSource: KIV");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kLost), texts.end());
+    // The helper ends with the loss: nothing follows on the closed row set.
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.contains("Operation is not allowed when the object is closed");
+    }));
 }
 
-TEST_F(Connect, AFailedReopenShowsTheAttemptThenTheLostMessage) {
+// A re-opening that fails is told once, by the lost-connection box; the helper ends there. The
+// saved values stay for the next try, which, the database still away, is quiet.
+TEST_F(Connect, AFailedReopenIsToldOnceByTheLostMessage) {
     connected();
     db->loseConnection();
     db->failNextOpen(-2147467259,
                      "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is "
                      "unavailable or does not exist");
     EXPECT_EQ(NumericQuery("select 42"), 0);
-    const auto texts = desktop.messageTexts();
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[0],
-              "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not "
-              "exist\r\nin KIV.modSubroutines.InitializeConnection at line 110\r\nSource: "
-              "FakeDatabase");
-    EXPECT_EQ(texts[1], kLost);
-    EXPECT_EQ(desktop.messageBoxes()[1].title, "KIV");
-    EXPECT_EQ(texts[2],
-              "Object variable or With block variable not set\r\nin "
-              "KIV.modSubroutines.NumericQuery at line 110\r\nSource: KIV");
+    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
+    EXPECT_EQ(desktop.messageBoxes()[0].title, "KIV");
+    EXPECT_TRUE(DatabaseAway());
+    EXPECT_TRUE(DatabaseAwayReason().startsWith("[FreeTDS][SQL Server]Unable to connect"));
     expectNoSecret(desktop);
 
-    // The saved values are gone: every later call tries again with empty ones.
     desktop.clear();
     db->clearLog();
+    db->failNextOpen(-2147467259, "[FreeTDS][SQL Server]Unable to connect");
     Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
-    EXPECT_EQ(db->openedWith(), QStringList{kEmptyConnectionString});
-    ASSERT_EQ(desktop.messageTexts().size(), 3u);
-    EXPECT_EQ(desktop.messageTexts()[1], kLost);
+    EXPECT_EQ(db->openedWith(), QStringList{kConnectionString});
+    EXPECT_TRUE(desktop.messageTexts().empty()) << desktop.messageTexts()[0].toStdString();
 }
 
 TEST_F(Connect, AHelperBeforeAnyOpeningTriesOnceWithEmptyValues) {
     EXPECT_EQ(FetchStrings("select 1, 2"), QStringList{QString()});
     EXPECT_EQ(db->openedWith(), QStringList{kEmptyConnectionString});
-    const auto texts = desktop.messageTexts();
-    ASSERT_EQ(texts.size(), 5u);  // the opening, the loss, the statement, two reads
-    EXPECT_TRUE(texts[0].startsWith("[unixODBC][Driver Manager]Data source name not found"));
-    EXPECT_EQ(texts[1], kLost);
-    EXPECT_TRUE(
-        texts[2].startsWith("Object variable or With block variable not set\r\nin "
-                            "KIV.modSubroutines.FetchStrings at line 110"));
+    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
+    EXPECT_TRUE(DatabaseAwayReason().startsWith("[unixODBC][Driver Manager]Data source name not found"));
 }
 
 TEST_F(Connect, AReconnectShowsAPendingReminderAgain) {
