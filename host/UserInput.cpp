@@ -7,8 +7,9 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QTextEdit>
+
+#include "SyntheticInput.h"
 
 bool UserInput::parseClick(const QString& word, Click* click) {
     const QString w = word.toLower();
@@ -43,29 +44,45 @@ bool UserInput::parseKey(const QString& keyName, const QStringList& modifierWord
     return true;
 }
 
+namespace {
+
+using SyntheticInput::Mouse;
+
+void mouseClick(QWidget& element, Qt::MouseButton button, QPoint at) {
+    QPointer<QWidget> target(&element);
+    SyntheticInput::mouse(element, Mouse::Press, button, at);
+    if (target) SyntheticInput::mouse(element, Mouse::Release, button, at);
+}
+
+void keyClick(QWidget& element, int key, Qt::KeyboardModifiers modifiers) {
+    SyntheticInput::keyClick(element, key, modifiers, SyntheticInput::keyText(key));
+}
+
+}  // namespace
+
 void UserInput::click(QWidget& element, Click click) {
     const QPoint centre = element.rect().center();
     switch (click) {
         case Click::Left:
-            QTest::mouseClick(&element, Qt::LeftButton, Qt::NoModifier, centre);
+            mouseClick(element, Qt::LeftButton, centre);
             break;
         case Click::Right: {
             QPointer<QWidget> target(&element);
-            QTest::mousePress(&element, Qt::RightButton, Qt::NoModifier, centre);
+            SyntheticInput::mouse(element, Mouse::Press, Qt::RightButton, centre);
             if (target) {
                 QContextMenuEvent menu(QContextMenuEvent::Mouse, centre,
                                        element.mapToGlobal(centre));
                 QApplication::sendEvent(&element, &menu);
             }
-            if (target) QTest::mouseRelease(&element, Qt::RightButton, Qt::NoModifier, centre);
+            if (target) SyntheticInput::mouse(element, Mouse::Release, Qt::RightButton, centre);
             break;
         }
         case Click::Double: {
             QPointer<QWidget> target(&element);
-            QTest::mousePress(&element, Qt::LeftButton, Qt::NoModifier, centre);
-            if (target) QTest::mouseRelease(&element, Qt::LeftButton, Qt::NoModifier, centre);
-            if (target) QTest::mouseDClick(&element, Qt::LeftButton, Qt::NoModifier, centre);
-            if (target) QTest::mouseRelease(&element, Qt::LeftButton, Qt::NoModifier, centre);
+            SyntheticInput::mouse(element, Mouse::Press, Qt::LeftButton, centre);
+            if (target) SyntheticInput::mouse(element, Mouse::Release, Qt::LeftButton, centre);
+            if (target) SyntheticInput::mouse(element, Mouse::DoubleClick, Qt::LeftButton, centre);
+            if (target) SyntheticInput::mouse(element, Mouse::Release, Qt::LeftButton, centre);
             break;
         }
     }
@@ -79,9 +96,9 @@ void UserInput::key(QWidget& element, int key, Qt::KeyboardModifiers modifiers) 
         // Printable keys carry the text a keyboard gives: Shift makes capitals.
         QString text = QChar(key);
         text = modifiers & Qt::ShiftModifier ? text.toUpper() : text.toLower();
-        QTest::sendKeyEvent(QTest::Click, &element, static_cast<Qt::Key>(key), text, modifiers);
+        SyntheticInput::keyClick(element, key, modifiers, text);
     } else {
-        QTest::keyClick(&element, static_cast<Qt::Key>(key), modifiers);
+        keyClick(element, key, modifiers);
     }
 }
 
@@ -98,16 +115,15 @@ bool UserInput::type(QWidget& element, const QString& text) {
     target->setFocus(Qt::OtherFocusReason);
     QPointer<QWidget> alive(target);
     // Select everything, then the typed keys replace it (Delete empties it for an empty text).
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    if (alive && text.isEmpty()) QTest::keyClick(target, Qt::Key_Delete);
+    keyClick(*target, Qt::Key_A, Qt::ControlModifier);
+    if (alive && text.isEmpty()) keyClick(*target, Qt::Key_Delete, Qt::NoModifier);
     for (const QChar c : text) {
         if (!alive) break;
         // Key codes of printable ASCII are their upper-case character codes; the text carries
         // the character itself, whatever it is.
         const int code = c.unicode() >= 0x20 && c.unicode() < 0x7f ? c.toUpper().unicode()
                                                                    : int(Qt::Key_unknown);
-        QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(code), QString(c),
-                            Qt::NoModifier);
+        SyntheticInput::keyClick(*target, code, Qt::NoModifier, QString(c));
     }
     return true;
 }
@@ -134,6 +150,6 @@ bool UserInput::clickCell(QWidget& element, int row, int column) {
     view->scrollTo(cell);
     const QRect at = view->visualRect(cell);
     if (at.isEmpty()) return false;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    mouseClick(*view->viewport(), Qt::LeftButton, at.center());
     return true;
 }

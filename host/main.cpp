@@ -2,10 +2,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+#include <QSettings>
+#include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 
+#include "ConnectionDialog.h"
 #include "ControlHost.h"
+#include "DesktopIdentity.h"
 #include "EventLog.h"
 #include "HostOptions.h"
 #include "HostWindow.h"
@@ -70,6 +74,14 @@ int runScript(const HostOptions& options, SessionValues& values) {
 
 int runInteractive(QApplication& app, const HostOptions& options, SessionValues& values) {
     plat::QtDesktopServices desktop;
+    // Started from the desktop menu: no database named, so the user chooses one.
+    if (DatabaseChoice::needed(values)) {
+        QSettings settings;
+        const QString sample = findSampleDatabase(
+            QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        if (!askForDatabase(values, settings, sample)) return 0;
+    }
     EventLog log;
     log.setEcho(true);
     ControlHost host(values, log);
@@ -101,7 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiv-host"));
+    DesktopIdentity::apply();
 
     SessionValues values;
     values.loadEnvironment();

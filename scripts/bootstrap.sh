@@ -10,26 +10,27 @@ set -euo pipefail
 # Building and running: compiler and build tools, Qt (with the display plug-ins), SQLite, Boost
 # (Boost.Beast, the HTTP library of kiv-serve, header-only), the ODBC driver manager and
 # FreeTDS's driver for SQL Server, fonts for the offscreen picture, a virtual display for
-# KIV_HOST_XVFB=1, and xdg-open for the shell opens.
+# KIV_HOST_XVFB=1, xdg-open for the shell opens, and help2man for the manual pages.
 main_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev libboost-dev
   unixodbc unixodbc-dev odbcinst tdsodbc
   xvfb xauth fonts-dejavu-core fonts-liberation
-  locales xdg-utils
+  locales xdg-utils help2man
 )
 
 # Testing in addition: GoogleTest and the benchmark library, the ODBC engine's drivers and the
 # throwaway PostgreSQL server of its tests (and libpq, the floor of the ODBC benchmark), the
 # formatter, the SVG rasteriser of the icon tests, the tools that build and check the Debian
-# package, sqlite3 and git for scripts, and the browser the web panel's test drives (headless;
+# package (lintian, the AppStream validator, debootstrap for the clean-system install), sqlite3
+# and git for scripts, and the browser the web panel's test drives (headless;
 # its driver comes from npm, see below).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqliteodbc odbc-postgresql postgresql libpq-dev
   clang-format librsvg2-bin
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils lintian appstream debootstrap
   sqlite3 git
   chromium
 )

@@ -5,7 +5,11 @@
 # (readable by its owner only). Expects a built tree (scripts/run.sh builds it first).
 # An installed copy is used with KIV_SQL=/usr/bin/kiv-sql KIV_SERVE=/usr/bin/kiv-serve
 # KIV_SQL_DIR=/usr/share/norvale/sql KIV_SAMPLE_DIR=FOLDER.
+# With --database-only only the database is made (no host values, no API client): the package's
+# sample database, which kiv-host offers in its connection dialog.
 set -euo pipefail
+database_only=0
+[ "${1:-}" = --database-only ] && database_only=1
 cd "$(dirname "$0")/.."
 
 out="${KIV_SAMPLE_DIR:-build/sample}"
@@ -21,6 +25,7 @@ for script in embedded/host_tables.sql embedded/KIV_install.sql embedded/KIV_fix
     sample/sample_association.sql; do
   "$sqltool" -S "$db" -i "$sqldir/$script" --quiet >/dev/null
 done
+[ "$database_only" = 1 ] && exit 0
 
 # The token is printed once; only its hash is in the database.
 (umask 077 && "$serve" -S "$db" --add-client portal --groups WEB > "$out/portal.token")

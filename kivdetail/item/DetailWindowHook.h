@@ -18,6 +18,8 @@ class DetailWindowHook : public QObject {
   public:
     // The hook does not own the item.
     explicit DetailWindowHook(ctlAlertDetail* item);
+    DetailWindowHook(const DetailWindowHook&) = delete;
+    DetailWindowHook& operator=(const DetailWindowHook&) = delete;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

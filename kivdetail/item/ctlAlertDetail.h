@@ -2,6 +2,12 @@
 // The control that shows one alert: icon, keyword, clipboard and action buttons, a context
 // menu and a zoom view. The panel fills it with SetAll or property by property and calls its
 // members directly or by name.
+//
+// The item's work lives in files by job: this class's file builds the form, fills and clears it
+// and holds the properties; ItemLook (colours and the default icon), ItemDispatch (members by
+// name), ItemMenu (context menu and zoom view), ItemMouse (where a click goes),
+// DetailWindowHook (the hook on the item's surface) and ItemActions (automation, clipboard,
+// actions).
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -14,18 +20,46 @@
 #include "platform/ActiveControl.h"
 
 class QEvent;
-class QLabel;
 class QPushButton;
 
 namespace kivdetail {
 
-class DetailWindowHook;
+class ctlAlertDetail;
+bool DetailWindowProc(ctlAlertDetail* item, QObject* window, QEvent* event);
 
 class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     Q_OBJECT
+    // The alert's properties as Qt sees them. A setter that leaves the stored value as it was
+    // returns early and signals nothing; the item's own display and its accessible names follow
+    // the change signals.
+    Q_PROPERTY(int Seqn READ Seqn WRITE setSeqn)
+    Q_PROPERTY(bool Visible READ Visible WRITE setItemVisible NOTIFY itemVisibleChanged)
+    Q_PROPERTY(short Icon READ Icon WRITE setIcon NOTIFY iconChanged)
+    Q_PROPERTY(QString Keyword READ Keyword WRITE setKeyword NOTIFY keywordChanged)
+    Q_PROPERTY(QString ToolTipText READ ToolTipText WRITE setToolTipText NOTIFY toolTipTextChanged)
+    Q_PROPERTY(QString TitleText READ TitleText WRITE setTitleText)
+    Q_PROPERTY(QString AlertType READ AlertType WRITE setAlertType)
+    Q_PROPERTY(QString KeyValue READ KeyValue WRITE setKeyValue)
+    Q_PROPERTY(QString Description READ Description WRITE setDescription NOTIFY descriptionChanged)
+    Q_PROPERTY(short Rank READ Rank WRITE setRank)
+    Q_PROPERTY(
+        QString ClipboardText READ ClipboardText WRITE setClipboardText NOTIFY clipboardTextChanged)
+    Q_PROPERTY(QString ClipboardDescription READ ClipboardDescription WRITE setClipboardDescription
+                   NOTIFY clipboardDescriptionChanged)
+    Q_PROPERTY(QString ActionText READ ActionText WRITE setActionText NOTIFY actionTextChanged)
+    Q_PROPERTY(QString ActionDescription READ ActionDescription WRITE setActionDescription NOTIFY
+                   actionDescriptionChanged)
+    Q_PROPERTY(QString ActionType READ ActionType WRITE setActionType)
+    Q_PROPERTY(bool AutoPopup READ AutoPopup WRITE setAutoPopup)
+    Q_PROPERTY(bool AutoClipboard READ AutoClipboard WRITE setAutoClipboard)
+    Q_PROPERTY(bool AutoAction READ AutoAction WRITE setAutoAction)
+    Q_PROPERTY(bool PlaySound READ PlaySound WRITE setPlaySound)
+
   public:
     explicit ctlAlertDetail(QWidget* parent = nullptr);
     ~ctlAlertDetail() override;
+    ctlAlertDetail(const ctlAlertDetail&) = delete;
+    ctlAlertDetail& operator=(const ctlAlertDetail&) = delete;
 
     // Empties the item; ActionType, PlaySound and ImisUser keep their values.
     void ClearAll();
@@ -37,7 +71,8 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     std::int32_t Seqn() const;
     void setSeqn(std::int32_t value);
     // The item's own Visible property: shows or hides its four elements. The widget itself is
-    // shown or hidden by its container through QWidget::setVisible, as before.
+    // shown or hidden by its container through QWidget::setVisible, as before. Applied on every
+    // call, since the button rule may have hidden a button meanwhile; signals only a change.
     bool Visible() const;
     void setItemVisible(bool value);
     // Write only: the picture of the icon box.
@@ -59,11 +94,14 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     std::int16_t Rank() const;
     void setRank(std::int16_t value);
     QString ClipboardText() const;
-    // Raises a RuntimeError of its own wording when storing fails.
+    // Stores the trimmed text; the clipboard button follows the button rule on every call
+    // (Visible may have shown it meanwhile). Raises a RuntimeError of its own wording when
+    // storing fails.
     void setClipboardText(const QString& value);
     QString ClipboardDescription() const;
     void setClipboardDescription(const QString& value);
     QString ActionText() const;
+    // As setClipboardText, for the action button.
     void setActionText(const QString& value);
     QString ActionDescription() const;
     void setActionDescription(const QString& value);
@@ -82,7 +120,7 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     std::int16_t Test();
 
     // The stored values of the alert's properties, as the setters left them.
-    const AlertOutput& values() const { return record_; }
+    const AlertOutput& values() const;
 
     // Late binding: the members above by their names ("SetAll" takes no record by name; a
     // container passes records through the typed call).
@@ -90,40 +128,42 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
                        plat::CallKind kind) override;
     QStringList propertyNames() const override;
 
+  signals:
+    void itemVisibleChanged(bool visible);
+    void iconChanged(short icon);
+    void keywordChanged(const QString& keyword);
+    void toolTipTextChanged(const QString& text);
+    void descriptionChanged(const QString& description);
+    void clipboardTextChanged(const QString& text);
+    void clipboardDescriptionChanged(const QString& description);
+    void actionTextChanged(const QString& text);
+    void actionDescriptionChanged(const QString& description);
+
   protected:
+    // The elements' own mouse handlers (ItemMouse.cpp).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct Private;
     friend bool DetailWindowProc(ctlAlertDetail* item, QObject* window, QEvent* event);
 
     void buildForm();
+    void followChanges();
     void applyButtonRule(QPushButton* button, bool hasText);
 
-    // Display and interaction.
+    // Context menu and zoom view (ItemMenu.cpp).
     void ShowPopupMenu();
     void ZoomDetails();
+    // The window hook (DetailWindowHook.cpp).
     void HookWindow();
     void UnhookWindow();
     bool WindowProc(QObject* window, QEvent* event);
-
-    // Clipboard and actions (the actions themselves are LaunchAction, SqlAction and
-    // TaskCentreAction).
+    // Clipboard and actions (ItemActions.cpp; the actions themselves are LaunchAction,
+    // SqlAction and TaskCentreAction).
     void CopyToClipboard();
     void PerformAction();
 
-    // Stored values: the alert's fields (sLogText unused) and the item's own visibility.
-    AlertOutput record_;
-    bool bVisible_ = false;
-
-    // Form elements (owned by the widget tree).
-    QPushButton* cmdAction_ = nullptr;
-    QPushButton* cmdClip_ = nullptr;
-    QLabel* picAlert_ = nullptr;
-    QLabel* lblKeyword_ = nullptr;
-
-    // Window hook: the hooked window and the hook in place (null while unhooked).
-    QWidget* hookedWindow_ = nullptr;
-    std::unique_ptr<DetailWindowHook> previousProc_;
+    std::unique_ptr<Private> d_;
 };
 
 }  // namespace kivdetail

@@ -40,13 +40,28 @@ QString fromWide(const SQLWCHAR* s, qsizetype length) {
 
 // A value inside an ODBC connection string; braced (as ODBC allows) only when a ";" or brace
 // in it would otherwise end or confuse it, since some drivers do not understand braces.
+bool needsBraces(const QString& value) {
+    return value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
+           value.contains(QLatin1Char('}')) || value.trimmed() != value;
+}
+
 QString braced(const QString& value) {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
-        !value.contains(QLatin1Char('}')) && value.trimmed() == value)
-        return value;
+    if (!needsBraces(value)) return value;
     QString v = value;
     v.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+// Appends `value` as braced() writes it, character by character, so that no temporary string
+// holds a copy of it; `text` must have room reserved for twice its length and two braces.
+void appendBraced(QString& text, const QString& value) {
+    const bool braces = needsBraces(value);
+    if (braces) text += QLatin1Char('{');
+    for (const QChar c : value) {
+        text += c;
+        if (braces && c == QLatin1Char('}')) text += c;
+    }
+    if (braces) text += QLatin1Char('}');
 }
 
 // Whether a driver (a name in odbcinst.ini or a library's path) is FreeTDS's.
@@ -291,13 +306,26 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
     if (!database.isEmpty()) odbc += QStringLiteral(";Database=") + braced(database);
     const QString user = settings.value(QStringLiteral("User ID"));
     if (!user.isEmpty()) odbc += QStringLiteral(";UID=") + braced(user);
-    const QString password = settings.value(QStringLiteral("Password"));
-    if (!password.isEmpty()) odbc += QStringLiteral(";PWD=") + braced(password);
     odbc += QStringLiteral(";APP=KIV");
 
-    const SQLRETURN rc = SQLDriverConnectW(h_->dbc, nullptr, const_cast<SQLWCHAR*>(wide(odbc)),
-                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    odbc.fill(QLatin1Char(' '));  // the text held the password
+    // The password goes only into the one buffer the driver reads, which is wiped after the
+    // call: reserved up front, so that no reallocation leaves a copy behind, and filled
+    // character by character, so that no temporary holds one. (The caller's QString of the
+    // password shares its characters with the caller's connection settings; writing to it here
+    // would detach a copy and wipe that, so it is left to its owner.)
+    const QString password = settings.value(QStringLiteral("Password"));
+    const QString passwordKey = QStringLiteral(";PWD=");
+    QString withPassword;
+    withPassword.reserve(odbc.size() + passwordKey.size() + 2 * password.size() + 2);
+    withPassword += odbc;
+    if (!password.isEmpty()) {
+        withPassword += passwordKey;
+        appendBraced(withPassword, password);
+    }
+    const SQLRETURN rc =
+        SQLDriverConnectW(h_->dbc, nullptr, const_cast<SQLWCHAR*>(wide(withPassword)), SQL_NTS,
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    withPassword.fill(QLatin1Char(' '));
     collect(SQL_HANDLE_DBC, h_->dbc, !succeeded(rc), messages);
     if (!succeeded(rc))
         fail(QStringLiteral("Could not connect to the data source \"%1\".").arg(dataSource));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "platform/RuntimeError.h"
 
 using plat::MsgAnswer;
@@ -53,26 +55,88 @@ TEST(RecordingDesktopServices, RecordsEverythingInOrderAndTellsTheListener) {
     Desktop desktop;
     std::vector<Desktop::Event::Kind> heard;
     desktop.setListener([&](const Desktop::Event& e) { heard.push_back(e.kind); });
-    desktop.shellResultNext(2);
 
     desktop.clipboardClear();
     desktop.clipboardSetText("alert text");
     desktop.beep();
-    EXPECT_EQ(desktop.shellOpen("open", "missing.doc", "a b", "/tmp", 1), 2);
-    EXPECT_EQ(desktop.shellOpen("open", "https://example.org", "", "", 1), 42);  // default result
-    desktop.setShellOpener([](auto&&...) { return 33L; });
-    EXPECT_EQ(desktop.shellOpen("open", "x", "", "", 1), 33);
+    desktop.shellOpen("open", "missing.doc", "a b", "/tmp", 1);
 
     using K = Desktop::Event::Kind;
-    EXPECT_EQ(heard, (std::vector<K>{K::ClipboardClear, K::ClipboardSet, K::Beep, K::ShellOpen,
-                                     K::ShellOpen, K::ShellOpen}));
+    EXPECT_EQ(heard, (std::vector<K>{K::ClipboardClear, K::ClipboardSet, K::Beep, K::ShellOpen}));
+    ASSERT_EQ(desktop.events().size(), 4u);
+    EXPECT_EQ(desktop.events()[1].text, "alert text");
     EXPECT_EQ(desktop.clipboardText(), "alert text");
     const auto& shell = desktop.events()[3];
+    EXPECT_EQ(shell.operation, "open");
     EXPECT_EQ(shell.file, "missing.doc");
     EXPECT_EQ(shell.parameters, "a b");
     EXPECT_EQ(shell.directory, "/tmp");
     EXPECT_EQ(shell.show, 1);
-    EXPECT_EQ(shell.result, 2);
+
+    desktop.clear();
+    EXPECT_TRUE(desktop.events().empty());
+    desktop.clipboardClear();
+    EXPECT_TRUE(desktop.clipboardText().isEmpty());
+}
+
+// The host's --open: a shell open really goes to the opener, with the caller's arguments, and
+// its result is what the caller and the record get; a scripted result keeps the opener unused.
+TEST(RecordingDesktopServices, ShellOpensReachTheOpenerUnlessScripted) {
+    Desktop desktop;
+    std::vector<QStringList> opened;
+    desktop.setShellOpener([&](const QString& operation, const QString& file,
+                               const QString& parameters, const QString& directory, int show) {
+        opened.push_back({operation, file, parameters, directory, QString::number(show)});
+        return 33L;
+    });
+    desktop.shellResultNext(2);
+    EXPECT_EQ(desktop.shellOpen("open", "scripted.doc", "", "", 1), 2);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(desktop.shellOpen("print", "real.doc", "-x", "/home", 3), 33);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (QStringList{"print", "real.doc", "-x", "/home", "3"}));
+    ASSERT_EQ(desktop.events().size(), 2u);
+    EXPECT_EQ(desktop.events()[0].result, 2);
+    EXPECT_EQ(desktop.events()[1].result, 33);
+}
+
+// Boxes and menus are recorded with the window of the innermost living owner; busy cursors and
+// "let pending events run" are counted, and the hook runs inside each.
+TEST(RecordingDesktopServices, RecordsOwnersBusyCursorsAndPendingEventRuns) {
+    Desktop desktop;
+    QWidget outerWindow;
+    QWidget innerWindow;
+    auto* control = new QWidget(&innerWindow);
+    {
+        const plat::BoxOwner outer(&outerWindow);
+        plat::showMessage("KIV", "outer");
+        {
+            const plat::BoxOwner inner(control);
+            desktop.popupMenu({{"Zoom", true}});
+        }
+        plat::showMessage("KIV", "outer again");
+    }
+    plat::showMessage("KIV", "nobody's");
+    ASSERT_EQ(desktop.events().size(), 4u);
+    EXPECT_EQ(desktop.events()[0].owner, &outerWindow);
+    EXPECT_EQ(desktop.events()[1].owner, &innerWindow);  // the control's top-level window
+    EXPECT_EQ(desktop.events()[2].owner, &outerWindow);
+    EXPECT_EQ(desktop.events()[3].owner, nullptr);
+
+    {
+        const plat::BusyCursor busy;
+        const plat::BusyCursor nested;
+        EXPECT_EQ(desktop.busyCursorDepth(), 2);
+    }
+    EXPECT_EQ(desktop.busyCursorDepth(), 0);
+    EXPECT_EQ(desktop.busyCursorCount(), 2);
+
+    int hooked = 0;
+    desktop.setProcessEventsHook([&] { ++hooked; });
+    desktop.processEvents();
+    desktop.processEvents();
+    EXPECT_EQ(desktop.processEventsCount(), 2);
+    EXPECT_EQ(hooked, 2);
 }
 
 TEST(RecordingDesktopServices, FailingClipboardRaisesAndRecordsNothing) {

@@ -136,7 +136,7 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
             return;
         case Unit::Kind::SqlEachRun: {
             const Source src(unit.source);
-            SqlText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
+            StatementText text{rewrite(src, 0, src.toks.size(), &session_.values), {}};
             runSql(nullptr, text, scope);
             return;
         }
@@ -203,7 +203,7 @@ void BatchRunner::print(const Unit& unit, const Scope& scope) {
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
 
-sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
+sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& text,
                                          StatementHandle& fresh) {
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
@@ -221,7 +221,7 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, SqlText& text,
     return raw;
 }
 
-bool BatchRunner::evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope) {
+bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const Scope& scope) {
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, condition, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
@@ -316,7 +316,7 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     }
 }
 
-void BatchRunner::runSql(CompiledBatch* owner, SqlText& text, const Scope& scope) {
+void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {
     const bool keep = owner && owner->kept;
     size_t pos = 0;
     for (size_t index = 0; pos < text.sql.size(); ++index) {

@@ -39,15 +39,15 @@ class BatchRunner {
     void runUnit(CompiledBatch& batch, Unit& unit, Scope& scope);
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
-    void runSql(CompiledBatch* owner, SqlText& text, const Scope& scope);
+    void runSql(CompiledBatch* owner, StatementText& text, const Scope& scope);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                       CompiledBatch* owner);
-    bool evaluate(CompiledBatch& batch, SqlText& condition, const Scope& scope);
+    bool evaluate(CompiledBatch& batch, StatementText& condition, const Scope& scope);
     // The statement of a unit that runs one statement itself (a condition, an assignment):
     // the kept one, or one prepared now into `fresh` (kept when the batch is).
-    sqlite3_stmt* prepareSingle(CompiledBatch& batch, SqlText& text, StatementHandle& fresh);
+    sqlite3_stmt* prepareSingle(CompiledBatch& batch, StatementText& text, StatementHandle& fresh);
     // Declares and assigns the variables of an Assign unit (Variables.h).
     void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);

@@ -40,7 +40,7 @@ struct KeptStatement {
 };
 
 // SQLite text of one or more statements, prepared on its first run.
-struct SqlText {
+struct StatementText {
     std::string sql;
     std::vector<KeptStatement> kept;  // in the order of the text; empty until run while kept
 };
@@ -60,7 +60,7 @@ struct Unit {
         Error,            // a fault found in this unit: raised when the batch gets here
     };
     Kind kind = Kind::Ignored;
-    SqlText sql;
+    StatementText sql;
     std::string source;
     std::vector<Unit> units;
     std::string name;

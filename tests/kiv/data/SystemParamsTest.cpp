@@ -1,6 +1,8 @@
 // The system-parameter cache and the version checks run at every opening.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "DataFixture.h"
 #include "kiv/data/modSubroutines.h"
 
@@ -29,8 +31,20 @@ const QString kSanityCheck =
 
 using SystemParams = DataFixture;
 
+// The running version, and versions beside it. The policy compares the texts ordinally, as
+// written, not by their numbers.
+QString running() {
+    return LibraryVersionText();
+}
+QString newerMinor() {
+    const QStringList parts = running().split('.');
+    return VersionText(parts[0].toInt(), parts[1].toInt() + 1, parts[2].toInt());
+}
+
 TEST(VersionText, FormatsMinorAndRevisionWithFixedDigits) {
-    EXPECT_EQ(LibraryVersionText(), "2.02.000");
+    EXPECT_TRUE(
+        QRegularExpression("^[1-9][0-9]*\\.[0-9]{2}\\.[0-9]{3}$").match(running()).hasMatch())
+        << running().toStdString();
     EXPECT_EQ(VersionText(0, 0, 0), "0.00.000");
     EXPECT_EQ(VersionText(10, 12, 7), "10.12.007");
     EXPECT_EQ(VersionText(2, 2, 1234), "2.02.234");
@@ -112,54 +126,85 @@ TEST_F(SystemParams, ANullCellIsReportedAndLeftEmpty) {
 
 // --- Version checks, run through the opening as the controls run them.
 
+// How the recorded version relates to the running one.
+enum class Recorded { Missing, Equal, Older, OrdinallyLower, Newer, OrdinallyHigher };
+
 struct VersionCase {
     const char* name;
-    const char* recorded;  // null: no row
-    bool accepted;
-    const char* written;  // the recorded version afterwards
+    Recorded recorded;
+    bool accepted;  // the opening goes on, and the running version is recorded
     friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 };
+
+QString recordedText(Recorded r) {
+    const QString v = running();
+    const QStringList parts = v.split('.');
+    switch (r) {
+        case Recorded::Missing:
+            return {};
+        case Recorded::Equal:
+            return v;
+        case Recorded::Older:
+            return VersionText(parts[0].toInt() - 1, 99, 999);
+        case Recorded::OrdinallyLower:
+            // Numerically newer (a leading zero changes no number), but ordinally lower.
+            return "0" + VersionText(parts[0].toInt() + 1, 0, 0);
+        case Recorded::Newer:
+            return newerMinor();
+        case Recorded::OrdinallyHigher:
+            // Numerically the same (one more zero), but ordinally higher.
+            return v + "0";
+    }
+    return {};
+}
 
 class RecordedVersion : public DataFixture, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(RecordedVersion, IsComparedOrdinallyAndOnlyRaised) {
+    const QString recorded = recordedText(GetParam().recorded);
     db->params().erase(db->params().begin());  // the fixture's PEVO.KIV.Version
-    if (GetParam().recorded) db->setParam("PEVO.KIV.Version", GetParam().recorded);
+    if (!recorded.isEmpty()) db->setParam("PEVO.KIV.Version", recorded);
     EXPECT_EQ(connect(), GetParam().accepted);
-    EXPECT_EQ(db->param("PEVO.KIV.Version").value_or("<none>"), GetParam().written);
-    const bool written = db->count(
-                             "exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Version', "
-                             "'2.02.000'") == 1;
-    EXPECT_EQ(written, GetParam().recorded == nullptr ||
-                           QString(GetParam().written) != QString(GetParam().recorded));
+    const QString expected = GetParam().accepted ? running() : recorded;
+    EXPECT_EQ(db->param("PEVO.KIV.Version").value_or("<none>"), expected);
+    const int writes =
+        db->count("exec dbo.pkiv_WriteSystemParams 'PEVO.KIV.Version', '" + running() + "'");
+    EXPECT_EQ(writes, GetParam().accepted && recorded != running() ? 1 : 0);
     if (GetParam().accepted) {
         EXPECT_TRUE(desktop.events().empty());
+    } else {
+        ASSERT_EQ(desktop.messageBoxes().size(), 1u);
+        EXPECT_EQ(desktop.messageBoxes()[0].title, "Newer version in use");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordedVersion,
-    ::testing::Values(VersionCase{"Missing", nullptr, true, "2.02.000"},
-                      VersionCase{"Equal", "2.02.000", true, "2.02.000"},
-                      VersionCase{"Older", "2.01.999", true, "2.02.000"},
-                      VersionCase{"OrdinallyLower", "10.00.000", true, "2.02.000"},
-                      VersionCase{"Newer", "2.03.000", false, "2.03.000"},
-                      VersionCase{"OrdinallyHigher", "9.00.000", false, "9.00.000"}),
+    ::testing::Values(VersionCase{"Missing", Recorded::Missing, true},
+                      VersionCase{"Equal", Recorded::Equal, true},
+                      VersionCase{"Older", Recorded::Older, true},
+                      VersionCase{"OrdinallyLower", Recorded::OrdinallyLower, true},
+                      VersionCase{"Newer", Recorded::Newer, false},
+                      VersionCase{"OrdinallyHigher", Recorded::OrdinallyHigher, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SystemParams, ANewerVersionIsRefusedWithItsFullText) {
     connected();
-    db->setParam("PEVO.KIV.Version", "2.03.000");
+    db->setParam("PEVO.KIV.Version", newerMinor());
     InvalidateSysParams();
     EXPECT_FALSE(CheckVersions(9));
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const auto box = desktop.messageBoxes()[0];
-    EXPECT_EQ(box.text,
-              "This version of Norvale is 2.02.000.\r\n"
-              "The iMIS database indicates that version 2.03.000 is also in use.\r\n\r\n"
-              "Because that version is newer, this copy of Norvale will not operate,\r\n"
-              "on the assumption that the newer version fixes bugs or adds important features.\r\n"
-              "Please contact your System Manager for an upgrade.");
+    EXPECT_EQ(
+        box.text,
+        "This version of Norvale is " + running() +
+            ".\r\n"
+            "The iMIS database indicates that version " +
+            newerMinor() +
+            " is also in use.\r\n\r\n"
+            "Because that version is newer, this copy of Norvale will not operate,\r\n"
+            "on the assumption that the newer version fixes bugs or adds important features.\r\n"
+            "Please contact your System Manager for an upgrade.");
     EXPECT_EQ(box.title, "Newer version in use");
     EXPECT_EQ(box.buttons, MsgButtons::OK);
     EXPECT_EQ(box.icon, MsgIcon::None);
@@ -211,7 +256,7 @@ TEST_F(SystemParams, WithNoRowsAtAllYesStoresTheMissingMarkers) {
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     EXPECT_EQ(db->param("PEVO.KIV.Imis_Version"), "missing-imis");
     EXPECT_EQ(db->param("PEVO.KIV.Imis_Checksum"), "missing-imis");
-    EXPECT_EQ(db->param("PEVO.KIV.Version"), "2.02.000");
+    EXPECT_EQ(db->param("PEVO.KIV.Version"), running());
     desktop.clear();
     EXPECT_TRUE(connect(8));
     EXPECT_TRUE(desktop.events().empty());

@@ -1,102 +1,139 @@
-// The field table of the alert record against its users: every entry reaches a member of its
-// own, and the item's typed and by-name SetAll and its property table agree with it. (A member
-// added to the record without an entry stops the build; see AlertFields.h.)
+// The field table of the alert record against the interface it stands for, written out here by
+// hand: the record's order (the by-name SetAll's arguments), the rule output columns, and the
+// item properties each field reaches. (A member added to the record without an entry stops the
+// build; see AlertFields.h.)
 #include <gtest/gtest.h>
 
 #include "kivdetail/item/AlertFields.h"
 
 namespace {
 
-using kivdetail::AlertField;
 using kivdetail::AlertOutput;
-using kivdetail::FieldType;
+using kivdetail::ctlAlertDetail;
 using kivdetail::kAlertFields;
 using plat::Value;
 
-// A value for field number `i` that no other field gets and that no setter changes (the action
-// type is stored normalised).
-Value distinctValue(const AlertField& f, int i) {
-    if (f.member == QLatin1String("sActionType")) return Value("TaskCentre");
-    switch (f.type) {
-        case FieldType::Text:
-            return Value(QStringLiteral("v%1").arg(i));
-        case FieldType::Flag:
-            return Value(true);
-        default:
-            return Value(100 + i);
+TEST(AlertFields, MembersAndColumnsInTheRecordsOrder) {
+    struct Expected {
+        const char* member;
+        const char* column;
+    };
+    const std::vector<Expected> expected = {
+        {"lSeqn", ""},
+        {"sEventType", "EVENT_TYPE"},
+        {"sKeyValue", "KEY_VALUE"},
+        {"iRank", "RANK"},
+        {"iIcon", "ICON"},
+        {"sKeyword", "KEYWORD"},
+        {"sDescription", "DESCRIPTION"},
+        {"sTooltipText", "TOOLTIP_TEXT"},
+        {"sTitleText", "TITLE_TEXT"},
+        {"sClipboardText", "CLIPBOARD_TEXT"},
+        {"sClipboardDescription", "CLIPBOARD_DESCRIPTION"},
+        {"sActionText", "ACTION_TEXT"},
+        {"sActionDescription", "ACTION_DESCRIPTION"},
+        {"sActionType", "ACTION_TYPE"},
+        {"sLogText", "LOG_TEXT"},
+        {"bPlaySound", "PLAY_SOUND"},
+        {"bAutoPopup", "AUTO_POPUP"},
+        {"bAutoClipboard", "AUTO_CLIPBOARD"},
+        {"bAutoAction", "AUTO_ACTION"},
+        {"sImisUser", ""},
+    };
+    ASSERT_EQ(kAlertFields.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(kAlertFields[i].member, QLatin1String(expected[i].member)) << i;
+        EXPECT_EQ(kAlertFields[i].column, QLatin1String(expected[i].column)) << expected[i].member;
     }
+    EXPECT_EQ(kivdetail::kAlertColumnCount, 18);
 }
 
-int changedFields(const AlertOutput& record) {
-    int changed = 0;
-    for (const AlertField& f : kAlertFields)
-        if (f.read(record) != f.read(AlertOutput{})) ++changed;
-    return changed;
+// Each member read and written through its entry reaches that member and no other.
+TEST(AlertFields, EachEntryReadsAndWritesItsOwnMember) {
+    AlertOutput r;
+    r.lSeqn = 7;
+    r.sEventType = "ID";
+    r.sKeyValue = "1234";
+    r.iRank = -3;
+    r.iIcon = 136;
+    r.sKeyword = "Unpaid";
+    r.sLogText = "log";
+    r.bAutoClipboard = true;
+    r.sImisUser = "SOMEONE";
+    const std::vector<Value> values = {7,     "ID",  "1234", -3,   136,   "Unpaid", "",
+                                       "",    "",    "",     "",   "",    "",       "",
+                                       "log", false, false,  true, false, "SOMEONE"};
+    for (size_t i = 0; i < kAlertFields.size(); ++i)
+        EXPECT_EQ(kAlertFields[i].read(r), values[i]) << kAlertFields[i].member.data();
+
+    AlertOutput written;
+    for (size_t i = 0; i < kAlertFields.size(); ++i) kAlertFields[i].assign(written, values[i]);
+    EXPECT_EQ(written, r);
 }
 
-TEST(AlertFields, EachEntryReachesAMemberOfItsOwn) {
-    AlertOutput all;
-    int i = 0;
-    for (const AlertField& f : kAlertFields) {
-        SCOPED_TRACE(f.member.data());
-        AlertOutput one;
-        f.assign(one, distinctValue(f, i));
-        EXPECT_EQ(f.read(one), distinctValue(f, i));
-        EXPECT_EQ(changedFields(one), 1) << "two entries share a member";
-        f.assign(all, distinctValue(f, i));
-        ++i;
-    }
-    EXPECT_EQ(changedFields(all), static_cast<int>(kAlertFields.size()));
-}
+// The by-name SetAll takes the record's fields as positional arguments: each lands in the
+// property the interface names for it.
+TEST(AlertFields, ByNameSetAllFillsTheNamedProperties) {
+    ctlAlertDetail item;
+    item.setImisUser("kept");
+    std::vector<Value> args = {7,     "ID",    "1234",      3,         12,      "Unpaid", "Desc",
+                               "Tip", "Title", "  INV-77 ", "Copy it", " run ", "Do it",  "t",
+                               "log", true,    true,        false,     true,    "SOMEONE"};
+    item.invoke("SetAll", args, plat::CallKind::Method);
 
-TEST(AlertFields, TypedAndByNameSetAllAndThePropertiesAgree) {
-    AlertOutput record;
-    std::vector<Value> args;
-    int i = 0;
-    for (const AlertField& f : kAlertFields) {
-        f.assign(record, distinctValue(f, i++));
-        args.push_back(f.read(record));
-    }
-
-    kivdetail::ctlAlertDetail typed, byName, untouched;
-    typed.setImisUser("kept");
-    byName.setImisUser("kept");
-    typed.SetAll(record);
-    byName.invoke("SetAll", args, plat::CallKind::Method);
-    EXPECT_EQ(typed.values(), byName.values());
-
-    for (const AlertField& f : kAlertFields) {
-        SCOPED_TRACE(f.member.data());
-        if (f.item.bySetAll)
-            EXPECT_EQ(f.read(typed.values()), f.read(record)) << "SetAll copies it";
-        else if (f.member != QLatin1String("sImisUser"))
-            EXPECT_EQ(f.read(typed.values()), f.read(untouched.values())) << "SetAll ignores it";
-        if (!f.property.isEmpty() && f.item.readable)
-            EXPECT_EQ(typed.get(QString(f.property)), f.read(typed.values()));
-    }
-    EXPECT_EQ(typed.values().sImisUser, "kept");
-    EXPECT_TRUE(typed.values().sLogText.isEmpty());
+    EXPECT_EQ(item.Seqn(), 7);
+    EXPECT_EQ(item.AlertType(), "ID");
+    EXPECT_EQ(item.KeyValue(), "1234");
+    EXPECT_EQ(item.Rank(), 3);
+    EXPECT_EQ(item.Icon(), 12);
+    EXPECT_EQ(item.Keyword(), "Unpaid");
+    EXPECT_EQ(item.Description(), "Desc");
+    EXPECT_EQ(item.ToolTipText(), "Tip");
+    EXPECT_EQ(item.TitleText(), "Title");
+    EXPECT_EQ(item.ClipboardText(), "INV-77");
+    EXPECT_EQ(item.ClipboardDescription(), "Copy it");
+    EXPECT_EQ(item.ActionText(), "run");
+    EXPECT_EQ(item.ActionDescription(), "Do it");
+    EXPECT_EQ(item.ActionType(), "TaskCentre");
+    EXPECT_TRUE(item.PlaySound());
+    EXPECT_TRUE(item.AutoPopup());
+    EXPECT_FALSE(item.AutoClipboard());
+    EXPECT_TRUE(item.AutoAction());
+    EXPECT_TRUE(item.Visible());
+    EXPECT_EQ(item.values().sImisUser, "kept");  // not the record's
+    EXPECT_TRUE(item.values().sLogText.isEmpty());
 
     args.push_back(Value("one too many"));
-    EXPECT_THROW(byName.invoke("SetAll", args, plat::CallKind::Method), plat::RuntimeError);
+    EXPECT_THROW(item.invoke("SetAll", args, plat::CallKind::Method), plat::RuntimeError);
 }
 
-TEST(AlertFields, PropertiesKeepTheInterfaceOrder) {
-    kivdetail::ctlAlertDetail item;
+TEST(AlertFields, PropertiesByNameInTheInterfaceOrder) {
+    ctlAlertDetail item;
     EXPECT_EQ(item.propertyNames(),
               (QStringList{"Seqn", "Visible", "Icon", "Keyword", "ToolTipText", "TitleText",
                            "AlertType", "KeyValue", "Description", "Rank", "ClipboardText",
                            "ClipboardDescription", "ActionText", "ActionDescription", "ActionType",
                            "AutoPopup", "AutoClipboard", "AutoAction", "PlaySound"}));
-    // Every property with a field stores into that field when set by name.
-    int i = 0;
-    for (const AlertField& f : kAlertFields) {
-        SCOPED_TRACE(f.member.data());
-        const Value v = distinctValue(f, i++);
-        if (f.property.isEmpty()) continue;
-        item.put(QString(f.property), v);
-        EXPECT_EQ(f.read(item.values()), v);
-    }
+
+    item.put("Seqn", 41);
+    item.put("Icon", 9);
+    item.put("Rank", -2);
+    item.put("AlertType", "CO");
+    item.put("KeyValue", "K1");
+    item.put("ToolTipText", "Tip");
+    item.put("ActionType", "sql");
+    item.put("AutoClipboard", true);
+    item.put("ImisUser", "ADMIN");
+    EXPECT_EQ(item.Seqn(), 41);
+    EXPECT_EQ(item.Icon(), 9);
+    EXPECT_EQ(item.Rank(), -2);
+    EXPECT_EQ(item.AlertType(), "CO");
+    EXPECT_EQ(item.KeyValue(), "K1");
+    EXPECT_EQ(item.ToolTipText(), "Tip");
+    EXPECT_EQ(item.ActionType(), "SQL");
+    EXPECT_TRUE(item.AutoClipboard());
+    EXPECT_FALSE(item.AutoPopup());
+    EXPECT_EQ(item.values().sImisUser, "ADMIN");
 }
 
 }  // namespace

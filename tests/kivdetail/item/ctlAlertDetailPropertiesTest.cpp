@@ -1,6 +1,8 @@
 // The item's stored values, setters with their side effects, ClearAll, SetAll and late binding.
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSignalSpy>
+#include <memory>
 
 #include "ItemFixture.h"
 
@@ -126,7 +128,6 @@ TEST_F(PropertiesTest, SetAllFillsEveryPropertyAndShowsTheItem) {
     record.sClipboardText = "  INV-77 ";
     record.bAutoPopup = true;
     record.bPlaySound = true;
-    const kivdetail::AlertOutput before = record;
     item.SetAll(record);
 
     EXPECT_EQ(item.Seqn(), 7);
@@ -146,7 +147,6 @@ TEST_F(PropertiesTest, SetAllFillsEveryPropertyAndShowsTheItem) {
     EXPECT_FALSE(item.AutoAction());
     EXPECT_TRUE(item.PlaySound());
     EXPECT_TRUE(item.Visible());
-    EXPECT_EQ(record.sClipboardText, before.sClipboardText);  // the record is not changed
 
     for (const char* name : {"cmdAction", "cmdClip", "picAlert", "lblKeyword"})
         EXPECT_TRUE(element(name)->isVisibleTo(&item)) << name;
@@ -155,6 +155,65 @@ TEST_F(PropertiesTest, SetAllFillsEveryPropertyAndShowsTheItem) {
     EXPECT_EQ(element("picAlert")->toolTip(), "Open invoices");
     EXPECT_EQ(element("cmdClip")->toolTip(), "Copy the invoice number");
     EXPECT_TRUE(element("cmdAction")->isEnabled());
+}
+
+TEST_F(PropertiesTest, SetAllKeepsCopiesNotTheCallersRecord) {
+    auto record = std::make_unique<kivdetail::AlertOutput>(fullRecord());
+    item.SetAll(*record);
+    record->sKeyword = "Changed";
+    record->sClipboardText = "other";
+    record.reset();
+    EXPECT_EQ(item.Keyword(), "Unpaid");
+    EXPECT_EQ(item.ClipboardText(), "INV-77");
+    EXPECT_EQ(element<QLabel>("lblKeyword")->text(), "Unpaid");
+}
+
+// The properties as Qt sees them; a setting that changes nothing signals nothing.
+TEST_F(PropertiesTest, QtPropertiesSignalOnlyChanges) {
+    QSignalSpy keyword(&item, &ctlAlertDetail::keywordChanged);
+    QSignalSpy clip(&item, &ctlAlertDetail::clipboardTextChanged);
+    QSignalSpy visible(&item, &ctlAlertDetail::itemVisibleChanged);
+    QSignalSpy icon(&item, &ctlAlertDetail::iconChanged);
+
+    EXPECT_TRUE(item.setProperty("Keyword", QStringLiteral("Lapsed")));
+    EXPECT_EQ(item.Keyword(), "Lapsed");
+    EXPECT_EQ(item.property("Keyword").toString(), "Lapsed");
+    item.setKeyword("Lapsed");
+    ASSERT_EQ(keyword.count(), 1);
+    EXPECT_EQ(keyword.at(0).at(0).toString(), "Lapsed");
+
+    item.setClipboardText("  INV-77 ");
+    item.setClipboardText("INV-77");  // trimmed the same
+    EXPECT_EQ(clip.count(), 1);
+
+    item.setIcon(-1);  // as ClearAll left it
+    EXPECT_EQ(icon.count(), 0);
+    item.setProperty("Icon", QVariant::fromValue<short>(136));
+    EXPECT_EQ(item.Icon(), 136);
+    EXPECT_EQ(icon.count(), 1);
+
+    item.setItemVisible(true);
+    item.setItemVisible(true);
+    EXPECT_EQ(visible.count(), 1);
+    EXPECT_TRUE(item.property("Visible").toBool());
+
+    // A whole SetAll repeated changes nothing.
+    item.SetAll(fullRecord());
+    const int keywordSignals = keyword.count();
+    const int clipSignals = clip.count();
+    item.SetAll(fullRecord());
+    EXPECT_EQ(keyword.count(), keywordSignals);
+    EXPECT_EQ(clip.count(), clipSignals);
+}
+
+// Visible shows both buttons; setting an unchanged empty text hides its button again.
+TEST_F(PropertiesTest, UnchangedButtonTextStillAppliesTheButtonRule) {
+    item.SetAll(kivdetail::AlertOutput{});
+    EXPECT_TRUE(element("cmdClip")->isVisibleTo(&item));
+    item.setClipboardText("");
+    EXPECT_FALSE(element("cmdClip")->isVisibleTo(&item));
+    item.setActionText(" ");
+    EXPECT_FALSE(element("cmdAction")->isVisibleTo(&item));
 }
 
 TEST_F(PropertiesTest, ClearAllEmptiesAllButActionTypePlaySoundAndImisUser) {
