@@ -8,6 +8,7 @@
 #include "ClientSecrets.h"
 #include "ConnectionNotices.h"
 #include "ModulePrivate.h"
+#include "QuietWhileAway.h"
 #include "SharedQuery.h"
 #include "kiv/LogCategories.h"
 #include "modSubroutines.h"
@@ -49,6 +50,8 @@ struct ConnectionState {
     QString sAwayReason;
     // Why the last opening failed (masked).
     QString sOpenFailure;
+    // How many QuietWhileAway live.
+    int quiet = 0;
 };
 
 thread_local ConnectionState t;
@@ -206,10 +209,18 @@ QString DatabaseAwayReason() {
 
 bool detail::noteAway(const QString& reason) {
     t.sAwayReason = reason;
-    if (t.bAway) return false;
+    if (t.bAway) return t.quiet == 0;
     qCInfo(lcConnection) << "the database cannot be reached:" << reason;
     t.bAway = true;
     return true;
+}
+
+QuietWhileAway::QuietWhileAway() {
+    ++t.quiet;
+}
+
+QuietWhileAway::~QuietWhileAway() {
+    if (t.quiet > 0) --t.quiet;  // the module state may have been reset meanwhile
 }
 
 void detail::noteReached() {

@@ -16,8 +16,8 @@ inline plat::db::Connection& require(plat::db::Connection* cn) {
     return *cn;
 }
 
-// Notes that the database cannot be reached for `reason`: true when it could until now (the
-// failure is to be told), false while it is still away (it has been told).
+// Notes that the database cannot be reached for `reason`: whether to report it (when it could
+// be reached until now, or, while it is still away, outside a QuietWhileAway).
 bool noteAway(const QString& reason);
 // Notes that the database was reached (a write ran, or the connection was opened).
 void noteReached();
@@ -28,7 +28,7 @@ bool meansAway(plat::db::Connection& connection, const plat::RuntimeError& error
 // Runs `use(connection)` as statement 110 of `proc` after statement 100 took the shared
 // connection; whether statement 110 succeeded. Without a connection (the lost-connection notice
 // has told why) statement 110 does not run. A failure that means the database cannot be reached
-// is reported only when it could be reached until then.
+// is reported as noteAway decides.
 template <class F>
 bool onSharedConnection(plat::Procedure& proc, F&& use) {
     plat::db::Connection* cn = nullptr;

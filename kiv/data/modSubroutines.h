@@ -30,8 +30,9 @@ KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
 // Opens the shared connection again with the saved login.
 KIV_EXPORT void Reconnect();
 // Whether the database could not be reached at the last try (the link lost, the file gone, the
-// disk full) and has not been reached since: the first such failure is told, those that follow
-// are not, until a write runs or the connection is opened again. Why, as the client said it.
+// disk full) and has not been reached since (a write ran, or the connection opened): the first
+// such failure is told, those that follow within a QuietWhileAway are not (QuietWhileAway.h).
+// Why, as the client said it.
 KIV_EXPORT bool DatabaseAway();
 KIV_EXPORT QString DatabaseAwayReason();
 // Closes the shared connection and forgets the saved login; always true.

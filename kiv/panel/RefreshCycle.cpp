@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "ProductVersion.h"
+#include "kiv/data/QuietWhileAway.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/panel/AlertPageView.h"
 #include "kiv/panel/MessageBoxReports.h"
@@ -69,6 +70,8 @@ void RefreshCycle::RefreshAlerts(bool force) {
         return;
     }
     const unsigned generation = ++displayGeneration_;
+    // While the database stays away, a refresh after the first says nothing: the notice shows.
+    const modSubroutines::QuietWhileAway quiet;
     // The panel, and this cycle with it, may be gone after anything that lets events run.
     QPointer<QObject> self(&panel_);
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));

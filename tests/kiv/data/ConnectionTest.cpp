@@ -285,7 +285,7 @@ TEST_F(Connect, OpenAndBusyCountsAsLostAndIsReopenedOnlyOnce) {
 }
 
 // A re-opening that fails is told once, by the lost-connection box; the helper ends there. The
-// saved values stay for the next try, which, the database still away, is quiet.
+// saved values stay for the next try, which again shows that box alone.
 TEST_F(Connect, AFailedReopenIsToldOnceByTheLostMessage) {
     connected();
     db->loseConnection();
@@ -304,7 +304,7 @@ TEST_F(Connect, AFailedReopenIsToldOnceByTheLostMessage) {
     db->failNextOpen(-2147467259, "[FreeTDS][SQL Server]Unable to connect");
     Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
     EXPECT_EQ(db->openedWith(), QStringList{kConnectionString});
-    EXPECT_TRUE(desktop.messageTexts().empty()) << desktop.messageTexts()[0].toStdString();
+    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
 }
 
 TEST_F(Connect, AHelperBeforeAnyOpeningTriesOnceWithEmptyValues) {

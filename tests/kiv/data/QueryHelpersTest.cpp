@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFixture.h"
+#include "kiv/data/QuietWhileAway.h"
 #include "kiv/data/modSubroutines.h"
 #include "platform/RuntimeError.h"
 
@@ -106,8 +107,9 @@ TEST_F(QueryHelpers, EachHelperAfterAFailingStatement) {
 }
 
 // A link lost under a helper's statement (as ODBC loses it: the statement fails and the
-// connection is closed): the failure is told once, with no follow-on reports of the same helper;
-// while the server stays away every helper is quiet; once it is back they work without a word.
+// connection is closed): the failure is told once, with no follow-on reports of the same helper.
+// While the server stays away, a use outside a refresh shows the lost-connection box alone, and
+// within one (QuietWhileAway) nothing; once it is back the helpers work without a word.
 TEST_F(QueryHelpers, ALostLinkIsToldOnceUntilTheServerIsBack) {
     connected();
     const QString losing = "select count(*) from dbo.Name";
@@ -125,6 +127,13 @@ TEST_F(QueryHelpers, ALostLinkIsToldOnceUntilTheServerIsBack) {
     EXPECT_EQ(DatabaseAwayReason(), linkFailure);
 
     desktop.clear();
+    db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
+    EXPECT_FALSE(Exec_SQL_No_Return("update dbo.Name set N = 1"));
+    EXPECT_EQ(desktop.messageTexts(),
+              std::vector<QString>{"KIV lost its connection and tried to reconnect but could not."});
+
+    desktop.clear();
+    const QuietWhileAway quiet;
     for (int use = 0; use < 3; ++use) {
         db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
         EXPECT_EQ(FetchStrings("select 1"), QStringList{QString()});
