@@ -51,14 +51,21 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|postrm|triggers)$'
   fail "the package has maintainer scripts or triggers (ldconfig is not needed)"
 
 # Hardening: stack protector, fortified calls, read-only relocations, immediate binding.
+# With fortification the compiler calls the checked form of the printf family always (and of
+# memcpy and the like where it knows the buffer's size), so no plain printf may remain, and the
+# package as a whole must call checked functions.
+always_checked='printf|fprintf|sprintf|snprintf|vprintf|vfprintf|vsprintf|vsnprintf'
+checked=0
 for file in usr/bin/kiv-host usr/bin/kiv-sql usr/bin/kiv-serve "${libs[@]/#/$libdir/}"; do
   elf="$root/$file"
   readelf -d "$elf" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "/$file is not bound immediately"
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "/$file has no read-only relocations"
   symbols="$(readelf --dyn-syms -W "$elf")"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "/$file has no stack protector"
-  grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "/$file calls no fortified functions"
+  if grep -Eq " ($always_checked)@" <<<"$symbols"; then fail "/$file is not fortified"; fi
+  if grep -Eq ' __[a-z]+_chk@' <<<"$symbols"; then checked=1; fi
 done
+[ "$checked" = 1 ] || fail "no file of the package calls fortified functions"
 # kiv-sql is a server tool: no widgets, OpenGL or X; kiv-host loads no test library.
 loaded() { env -u LD_LIBRARY_PATH ldd "$root/usr/bin/$1"; }
 if loaded kiv-sql | grep -Ei 'Qt6(Widgets|Gui|OpenGL)|lib(GL|GLX|OpenGL|EGL|X11|xcb)[.-]'; then

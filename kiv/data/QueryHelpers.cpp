@@ -42,19 +42,40 @@ bool Exec_SQL_No_Return(const QString& sql) {
     return ran;
 }
 
-QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
+namespace {
+
+QString execSpString(const QString& sql, const std::vector<QString>* values,
+                     const QString& objectName) {
     Procedure proc(MODULE_PROCEDURE("Exec_SQL_SP_String"), Procedure::Style::NoSource);
     QString result;
     RowSet rs;
     const QString batch = ExistenceGuarded(sql, objectName);
-    if (!onSharedConnection(
-            proc, [&](Connection& c) { rs = c.execute(batch, CommandOptions::Text); }))
+    if (!onSharedConnection(proc, [&](Connection& c) {
+            rs = values ? c.executeBound(batch, *values) : c.execute(batch, CommandOptions::Text);
+        }))
         return result;
     proc(120, [&] {
         if (rs.isOpen() && !rs.eof()) result = plat::trimBlanks(rs.value(0).textOrEmpty());
     });
     proc(130, [&] { closeIfOpen(rs); });
     return result;
+}
+
+// The overview procedure's call with its two arguments as written.
+QString overviewCall(const QString& id, const QString& authId) {
+    return QStringLiteral("exec dbo.") + kOverviewProcedure + QLatin1Char(' ') + id +
+           QStringLiteral(", ") + authId;
+}
+
+}  // namespace
+
+QString Exec_SQL_SP_String(const QString& sql, const QString& objectName) {
+    return execSpString(sql, nullptr, objectName);
+}
+
+QString Exec_SQL_SP_String(const QString& sql, const std::vector<QString>& values,
+                           const QString& objectName) {
+    return execSpString(sql, &values, objectName);
 }
 
 QStringList FetchStrings(const QString& sql) {
@@ -118,8 +139,12 @@ QString ExistenceGuarded(const QString& sql, const QString& objectName) {
 }
 
 QString OverviewStatement(const QString& id, const QString& authId) {
-    return QStringLiteral("exec dbo.") + kOverviewProcedure + QLatin1Char(' ') + SqlText(id) +
-           QStringLiteral(", ") + SqlText(authId);
+    return overviewCall(SqlText(id), SqlText(authId));
+}
+
+const QString& BoundOverviewStatement() {
+    static const QString statement = overviewCall(QStringLiteral("?"), QStringLiteral("?"));
+    return statement;
 }
 
 QString SqlText(const QString& text) {

@@ -22,8 +22,9 @@ namespace modSubroutines {
 KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& database,
                                      const QString& userId, const QString& password,
                                      std::int32_t level);
-// The open shared connection, or null after the lost-connection notice. With `reconnect`, a lost
-// connection is opened again once with the saved login.
+// The open shared connection, or null after the lost-connection notice (the one notice of a
+// failed re-opening). With `reconnect`, a lost connection is opened again once with the saved
+// login, which a failed attempt leaves for the next one.
 KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
 // The shared connection when it is open, else null; neither reconnects nor reports.
 KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
@@ -35,7 +36,7 @@ KIV_EXPORT void Reconnect();
 // Why, as the client said it.
 KIV_EXPORT bool DatabaseAway();
 KIV_EXPORT QString DatabaseAwayReason();
-// Closes the shared connection and forgets the saved login; always true.
+// Ends the session: closes the shared connection and forgets the saved login; always true.
 KIV_EXPORT bool ReleaseConnection();
 // Whether the server is the expected product and holds the tables and procedures the panel needs
 // (SchemaCheck.cpp).
@@ -53,14 +54,21 @@ KIV_EXPORT QString sAuthID();
 KIV_EXPORT std::int32_t NumericQuery(const QString& sql);
 // Whether the statement ran; a failure has been reported.
 KIV_EXPORT bool Exec_SQL_No_Return(const QString& sql);
-// The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object `objectName`
-// exists; empty when it does not or gives no row.
+// The first column of the first row, trimmed (plat::trimBlanks), of `sql` run only when the object
+// `objectName` exists; empty when it does not or gives no row.
 KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const QString& objectName);
+// As above, for `sql` whose "?" markers take `values` in order (the connection must take
+// parameters).
+KIV_EXPORT QString Exec_SQL_SP_String(const QString& sql, const std::vector<QString>& values,
+                                      const QString& objectName);
 // The batch Exec_SQL_SP_String runs: `sql` only when an object named `objectName` exists.
 KIV_EXPORT QString ExistenceGuarded(const QString& sql, const QString& objectName);
 // The statement of the record's overview text: the overview procedure for the record `id` and
 // the user's authorisation ID, for Exec_SQL_SP_String with the object name below.
 KIV_EXPORT QString OverviewStatement(const QString& id, const QString& authId);
+// The same statement with both arguments as "?" markers, to be bound to the record ID and the
+// authorisation ID: its text is the same for every record.
+KIV_EXPORT const QString& BoundOverviewStatement();
 inline const QString kOverviewProcedure = QStringLiteral("pkiv_calculate_fixed_text");
 // The columns of the first row, trimmed; empty texts when there is no row.
 KIV_EXPORT QStringList FetchStrings(const QString& sql);

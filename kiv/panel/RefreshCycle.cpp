@@ -124,9 +124,13 @@ void RefreshCycle::RefreshAlerts(bool force) {
 }
 
 QString RefreshCycle::OverviewText(const QString& id) {
-    return modSubroutines::Exec_SQL_SP_String(
-        modSubroutines::OverviewStatement(id, modSubroutines::sAuthID()),
-        modSubroutines::kOverviewProcedure);
+    const QString user = modSubroutines::sAuthID();
+    // Bound as the rules' values are, so that the statement is compiled once for every record.
+    if (SharedConnectionQueries().bindsRecordValues())
+        return modSubroutines::Exec_SQL_SP_String(modSubroutines::BoundOverviewStatement(),
+                                                  {id, user}, modSubroutines::kOverviewProcedure);
+    return modSubroutines::Exec_SQL_SP_String(modSubroutines::OverviewStatement(id, user),
+                                              modSubroutines::kOverviewProcedure);
 }
 
 void RefreshCycle::RefreshItems(const QString& id) {

@@ -110,7 +110,10 @@ class BenchReports : public RunReports {
     bool cancelled_ = false;
 };
 
-// A transaction that is always rolled back: whatever the rule writes leaves no trace.
+// A transaction that is always rolled back: whatever the rule writes leaves no trace. A rule's
+// own BEGIN TRAN nests inside it, so a rule that leaves one open is rolled back with it. A
+// temporary table made inside it tells afterwards whether the rule ended it at some point (a
+// COMMIT, perhaps followed by a new BEGIN): the table then outlives the rollback.
 class RolledBack {
   public:
     // `reports` tells whether the run was cancelled.
@@ -124,13 +127,16 @@ class RolledBack {
                            "The test could not start its transaction, so it did not "
                            "run the rule: ") +
                            e.description();
+            return;
         }
+        marked_ = quietly(QStringLiteral("create table ") + kMarker + QStringLiteral(" (N int)"));
     }
     ~RolledBack() {
         if (!began_) return;
         try {
             connection_.execute(QStringLiteral("rollback transaction"));
         } catch (const plat::RuntimeError& e) {
+            if (marked_) quietly(QStringLiteral("drop table ") + kMarker);
             // An engine may roll the whole transaction back itself when it cancels a statement
             // that writes (SQLite does): then there is nothing left to roll back.
             if (reports_.cancelled()) return;
@@ -138,6 +144,13 @@ class RolledBack {
                            "The rule ended the test's transaction itself; what it "
                            "wrote may have stayed in the database: ") +
                            e.description();
+            return;
+        }
+        if (marked_ && quietly(QStringLiteral("select count(*) from ") + kMarker)) {
+            quietly(QStringLiteral("drop table ") + kMarker);
+            errors_ << QStringLiteral(
+                "The rule ended the test's transaction itself and began another; what it wrote "
+                "before that stayed in the database.");
         }
     }
     RolledBack(const RolledBack&) = delete;
@@ -146,10 +159,23 @@ class RolledBack {
     bool began() const { return began_; }
 
   private:
+    static inline const QString kMarker = QStringLiteral("#kiv_bench_transaction");
+
+    // Whether `sql` ran; its failure is no failure of the rule's.
+    bool quietly(const QString& sql) {
+        try {
+            connection_.execute(sql);
+            return true;
+        } catch (const plat::RuntimeError&) {
+            return false;
+        }
+    }
+
     plat::db::Connection& connection_;
     QStringList& errors_;
     const BenchReports& reports_;
     bool began_ = false;
+    bool marked_ = false;
 };
 
 }  // namespace

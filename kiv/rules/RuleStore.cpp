@@ -44,8 +44,9 @@ QString RuleStore::readRulesSql(const QString& group) {
            literal(group);
 }
 
-const QString RuleStore::kDeleteOutputSql =
-    QStringLiteral("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
+const QString RuleStore::kDeleteOutputSql = QStringLiteral(
+    "if exists (select 1 from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid) "
+    "delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
 const QString RuleStore::kReadOutputSql =
     QStringLiteral("select * from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
 

@@ -38,6 +38,8 @@ class KIV_EXPORT RuleStore {
     // The enabled rules of `group`, in the table's order.
     static QString readRulesSql(const QString& group);
     // The output rows this connection wrote, deleted before a run and read after its rules.
+    // The delete only writes when there are rows: a run whose rules only read never waits for
+    // another session's write lock.
     static const QString kDeleteOutputSql;
     static const QString kReadOutputSql;
 

@@ -36,9 +36,10 @@ bool opensExpression(char c) {
 // Words that begin another statement (or part of a batch) and so end an `exec`, `print`,
 // `declare` or `order by` before them. `else` and `end` count only outside `case`.
 bool startsStatement(std::string_view word) {
-    return oneOf(word, {"select", "insert", "update", "delete", "merge", "if", "else", "end",
-                        "begin", "declare", "set", "print", "exec", "execute", "while", "return",
-                        "create", "alter", "drop", "truncate", "commit", "rollback", "go"});
+    return oneOf(
+        word, {"select", "insert",  "update", "delete",   "merge",  "if",       "else",  "end",
+               "begin",  "declare", "set",    "print",    "exec",   "execute",  "while", "return",
+               "create", "alter",   "drop",   "truncate", "commit", "rollback", "go"});
 }
 
 class Walk {
@@ -95,6 +96,7 @@ class Walk {
 
     void endStatementParts() {
         call_ = false;
+        arguments_ = size_t(-1);
         if (orderDepth_ >= 0 && depth_ <= orderDepth_) orderDepth_ = -1;
     }
 
@@ -114,7 +116,9 @@ class Walk {
                 definition_ = true;  // the body goes on to the end of the batch
             else
                 call_ = true;
-        } else if (oneOf(w, {"exec", "execute", "print", "declare", "kill", "use", "dbcc"})) {
+        } else if (w == "exec" || w == "execute") {
+            execCall(k);
+        } else if (oneOf(w, {"print", "declare", "kill", "use", "dbcc"})) {
             call_ = true;
         } else if ((w == "order" || w == "group") && wordAt(k + 1, "by")) {
             orderDepth_ = depth_;
@@ -141,6 +145,36 @@ class Walk {
         }
     }
 
+    // `exec [@status =] name arguments`: the arguments begin after the procedure's name. A
+    // string run by `exec (...)`, `execute as` and a call whose name cannot be read are filled.
+    void execCall(size_t k) {
+        size_t n = k + 1;
+        if (n < toks_.size() && toks_[n].kind == Kind::Parameter && punctAt(n + 1, '=')) n += 2;
+        auto isName = [&](size_t at) {
+            return at < toks_.size() &&
+                   (toks_[at].kind == Kind::Word || toks_[at].kind == Kind::QuotedName) &&
+                   !wordAt(at, "as");
+        };
+        if (!isName(n)) {
+            call_ = true;
+            return;
+        }
+        while (punctAt(n + 1, '.') && (isName(n + 2) || punctAt(n + 2, '.'))) n += 2;
+        arguments_ = n + 1;
+    }
+
+    // Whether the marker at `k` is a whole argument of the exec call that is being read: the
+    // first one, or one after a comma or after `@name =`, not followed by `output` (a value
+    // passed for output is an error as a literal, and a parameter would quietly take it).
+    bool wholeArgument(size_t k) const {
+        size_t start = k;
+        if (k >= 2 && punctAt(k - 1, '=') && toks_[k - 2].kind == Kind::Parameter) start = k - 2;
+        const bool begins = start == arguments_ || (start > arguments_ && punctAt(start - 1, ','));
+        if (!begins || wordAt(k + 1, "output") || wordAt(k + 1, "out")) return false;
+        return k + 1 >= toks_.size() || punctAt(k + 1, ',') || punctAt(k + 1, ';') ||
+               toks_[k + 1].kind == Kind::Word;
+    }
+
     void punctuation(char c) {
         if (c == '(') {
             ++depth_;
@@ -159,6 +193,7 @@ class Walk {
         if (definition_) return Reason::Definition;
         if (literalOnlyDepth_ >= 0) return Reason::LiteralOnly;
         if (call_) return Reason::Call;
+        if (arguments_ != size_t(-1)) return wholeArgument(k) ? Reason::Bound : Reason::Call;
         if (orderDepth_ >= 0) return Reason::Ordering;
         if ((topDepth_ >= 0 && depth_ > topDepth_) || k == topToken_) return Reason::Top;
         if (k == 0) return Reason::Name;
@@ -188,6 +223,7 @@ class Walk {
     int cases_ = 0;
     bool definition_ = false;
     bool call_ = false;
+    size_t arguments_ = size_t(-1);  // in an exec call: the token its arguments begin at
     int orderDepth_ = -1;
     int literalOnlyDepth_ = -1;
     int topDepth_ = -1;

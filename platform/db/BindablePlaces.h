@@ -12,8 +12,11 @@
 //     another kind;
 //   - where a name may stand: after `as`, after an expression (an alias without `as`), and as
 //     `'name' = expression` in a select list;
-//   - in `exec`/`execute` (procedure arguments are read by the engine itself), `print`,
-//     `declare`, and everything after `create` or `alter` (definitions take no parameters);
+//   - in `print`, `declare`, and everything after `create` or `alter` (definitions take no
+//     parameters);
+//   - in `exec`/`execute`, except a whole argument of a procedure call (`exec p ?, @b = ?`,
+//     where the procedure's parameter takes the value as it takes a literal): not one followed
+//     by `output`, nor in `exec (...)` or `execute as`;
 //   - in `openquery`, `openrowset` and `opendatasource`, which take literals only;
 //   - anywhere in a text that holds a "?" of its own (its markers would be counted wrongly).
 // Places inside a string, a comment or a quoted name are the literal filling's; callers pass
@@ -36,9 +39,9 @@ class PLATFORM_EXPORT BindablePlaces {
         Top,
         Ordering,
         Name,
-        Call,        // exec, print, declare
-        Definition,  // create, alter
-        LiteralOnly, // openquery and the like
+        Call,         // exec (but its whole arguments), print, declare
+        Definition,   // create, alter
+        LiteralOnly,  // openquery and the like
         OwnMarker,
     };
     struct Span {

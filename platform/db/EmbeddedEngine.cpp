@@ -1,12 +1,16 @@
 #include "EmbeddedEngine.h"
 
 #include <QFileInfo>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "../RuntimeError.h"
 #include "embedded/BatchRunner.h"
 #include "embedded/DatabaseFile.h"
 #include "embedded/EngineErrors.h"
+#include "embedded/LogOwner.h"
 #include "embedded/Session.h"
 #include "embedded/SqlFunctions.h"
 #include "embedded/StatementWatch.h"
@@ -14,6 +18,21 @@
 namespace plat::db {
 
 using namespace embedded;
+
+namespace {
+
+// How long opening waits for another connection's write lock before it opens without its
+// session row.
+constexpr int kSessionStartWaitMilliseconds = 1000;
+
+// A session number no session has, for a connection whose row is not written yet: negative,
+// and different for each such connection of the process.
+long long provisionalSpid() {
+    static std::atomic<long long> last{0};
+    return -(static_cast<long long>(::getpid()) * 1000000 + ++last % 1000000);
+}
+
+}  // namespace
 
 EmbeddedEngine::EmbeddedEngine() = default;
 
@@ -58,13 +77,20 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     const int busyMilliseconds = (wait > 0 ? wait : 120) * 1000;
     DatabaseHandle db = openFile(source.toUtf8(), SQLITE_OPEN_READWRITE, busyMilliseconds, &error);
     if (!db) failOpen(error);
-    const long long spid = startSession(db.get(), &error);
-    if (spid == 0) failOpen(error);
+    // The session row waits for another connection's write only briefly: a long write elsewhere
+    // (a runaway rule) must not keep this connection from opening. It is written later then.
+    sqlite3_busy_timeout(db.get(), std::min(busyMilliseconds, kSessionStartWaitMilliseconds));
+    bool busy = false;
+    long long spid = startSession(db.get(), &error, &busy);
+    if (spid == 0 && !busy) failOpen(error);
+    if (spid == 0) spid = provisionalSpid();
+    if (!createCatalogViews(db.get(), &error)) failOpen(error);
     registerSqlServerFunctions(db.get());
     close();
     session_ = std::make_unique<Session>();
     session_->db = std::move(db);
     session_->values.spid = spid;
+    session_->registered = !busy;
     session_->file = FileIdentity::of(session_->db.get());
     session_->watch.install(session_->db.get(), busyMilliseconds);
     commandTimeout_ = commandTimeout;
@@ -73,7 +99,14 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 void EmbeddedEngine::close() {
     if (!session_) return;
     session_->dropStatements();
-    endSession(session_->db.get(), session_->values.spid);
+    if (!session_->registered) {
+        // No row was written under this session.
+    } else if (session_->file.unchanged()) {
+        endSession(session_->db.get(), session_->values.spid);
+    } else {
+        // The session's rows are in the old file, which nobody else sees: nothing to end.
+        closeReplaced(session_->db.get());
+    }
     session_.reset();
 }
 
@@ -82,7 +115,9 @@ void EmbeddedEngine::lostFile(std::vector<DriverMessage>& messages) {
         QStringLiteral(
             "The database file \"%1\" was deleted or replaced; the connection is closed.")
             .arg(QString::fromUtf8(session_->file.path()));
-    // The session's rows are in the old file, which nobody else sees: nothing to end.
+    // The session's rows are in the old file, which nobody else sees: nothing to end. The log
+    // and index names may already be the new file's.
+    closeReplaced(session_->db.get());
     session_.reset();
     messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
     throw RuntimeError(kConnectError, text);
@@ -114,6 +149,14 @@ std::vector<StatementResult> EmbeddedEngine::executeAll(const QString& sql,
 void EmbeddedEngine::run(embedded::BatchRunner& batch, const QString& sql,
                          std::vector<DriverMessage>& messages) {
     if (!session_->file.batchStarts(FileIdentity::Clock::now())) lostFile(messages);
+    if (!session_->registered) {
+        // Written as soon as the lock is free; a batch that writes waits for it (see BatchRunner).
+        const int wait = session_->watch.busyMilliseconds;
+        session_->watch.busyMilliseconds = 0;
+        QString notYet;
+        session_->writeSessionRow(&notYet);
+        session_->watch.busyMilliseconds = wait;
+    }
     // Caught here, once the watch has let go of the connection.
     try {
         runWatched(batch, sql, messages);

@@ -9,21 +9,32 @@
 #   - every panel ends within the time limit;
 # and prints the mean time per record change of each panel.
 #
-#   tests/soak/soak.sh [-p PANELS] [-n CHANGES] [-t SECONDS] [-b BUILD_DIR] [-k]
+# With -r, a second phase follows: streams of numbered writes, each by a kiv-sql of its own, go
+# to the embedded database while another kiv-sql keeps a connection open on it, and to a
+# throwaway PostgreSQL server through ODBC; meanwhile the database file is replaced by a copy of
+# itself (moved over its name) and the server is restarted. Checks: every write reported done is
+# in the current database, or in the old file when it was done before the replacement (the old
+# file is kept under a second name to look), none is in both, every write begun after the
+# replacement is in the current file, the current file passes its integrity check, and every
+# write the server acknowledged is there after the restart.
+#
+#   tests/soak/soak.sh [-p PANELS] [-n CHANGES] [-t SECONDS] [-b BUILD_DIR] [-k] [-r]
 #     -p panels (default 4), -n record changes per panel (default 100), -t time limit per panel
 #     (default 300), -b the build folder holding bin/kiv-host and bin/kiv-sql (default build),
-#     -k keep the work folder (database, scripts, event logs) and print where it is.
+#     -k keep the work folder (database, scripts, event logs) and print where it is,
+#     -r add the phase of the replaced file and the restarted server.
 set -euo pipefail
 
-panels=4 changes=100 limit=300 build=build keep=0
-while getopts "p:n:t:b:k" opt; do
+panels=4 changes=100 limit=300 build=build keep=0 replace=0
+while getopts "p:n:t:b:kr" opt; do
   case $opt in
     p) panels=$OPTARG ;;
     n) changes=$OPTARG ;;
     t) limit=$OPTARG ;;
     b) build=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    r) replace=1 ;;
+    *) sed -n '2,29p' "$0"; exit 2 ;;
   esac
 done
 for n in "$panels" "$changes" "$limit"; do
@@ -35,9 +46,14 @@ host="$build/bin/kiv-host" sql="$build/bin/kiv-sql"
 [ -x "$host" ] && [ -x "$sql" ] || { echo "soak: build kiv-host and kiv-sql first ($build)" >&2; exit 2; }
 
 work=$(mktemp -d)
-editor_pid=
+editor_pid= holder_pid= pg_started=0
+pg_bin=/usr/lib/postgresql/15/bin
+# The server refuses to run as root: then it runs as "nobody".
+pg() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
 cleanup() {
   if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; wait "$editor_pid" 2>/dev/null || true; fi
+  if [ -n "$holder_pid" ]; then kill "$holder_pid" 2>/dev/null || true; wait "$holder_pid" 2>/dev/null || true; fi
+  if [ "$pg_started" = 1 ]; then pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true; fi
   if [ "$keep" = 1 ]; then echo "soak: work folder kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -149,8 +165,89 @@ echo "left behind: $left_rows output rows, $left_sessions sessions"
 # The count runs on a session of its own.
 [ "$left_sessions" = 1 ] || failures=$((failures + 1))
 
+replace_phase() {
+  local kept="$work/kept.db" copy="$work/copy.db"
+  q "create table SoakWrites (N int)" >/dev/null
+  # The throwaway server, its driver list and a data source of the soak's own.
+  mkdir -p "$work/pg" "$work/odbc"
+  [ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pg"
+  pg "$pg_bin/initdb" -D "$work/pg/data" -U postgres -A trust -E UTF8 --no-sync >/dev/null
+  pg_start() { pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w -o "-k $work/pg -c listen_addresses= -c fsync=off" start >/dev/null; }
+  pg_start && pg_started=1
+  printf '[PostgreSQL]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n' >"$work/odbc/odbcinst.ini"
+  printf '[soakpg]\nDriver=PostgreSQL\nServername=%s\nPort=5432\nDatabase=postgres\n' "$work/pg" >"$work/odbc/odbc.ini"
+  export ODBCSYSINI="$work/odbc" ODBCINSTINI=odbcinst.ini ODBCINI="$work/odbc/odbc.ini" KIV_SQL_PASSWORD=none
+  pgq() { "$sql" -S soakpg -U postgres -Q "$1"; }
+  pgq "create table soak_writes (n int)" >/dev/null
+
+  # Another connection open on the file all along, as an idle panel's is.
+  mkfifo "$work/holder.in"
+  "$sql" -S "$db" <"$work/holder.in" >/dev/null 2>&1 &
+  holder_pid=$!
+  exec 7>"$work/holder.in"
+  echo "select count(*) from SoakWrites" >&7
+
+  # The writers: each write a kiv-sql of its own; a write is done when kiv-sql ends with 0.
+  # The number of the file's replacement when the write began goes with it.
+  for target in file server; do
+    (
+      n=0
+      while [ ! -e "$work/stop" ]; do
+        n=$((n + 1))
+        begun=$([ -e "$work/replaced" ] && echo after || echo before)
+        if [ $target = file ]; then
+          "$sql" -S "$db" -Q "insert into SoakWrites values ($n)" >/dev/null 2>&1 && echo "$n $begun"
+        else
+          pgq "insert into soak_writes values ($n)" >/dev/null 2>&1 && echo "$n"
+        fi
+      done >"$work/$target.done"
+    ) &
+    writer_pids+=($!)
+  done
+  sleep 2
+  # The file: a copy of itself made while the writes go on, moved over its name; the old file
+  # stays reachable under a second name.
+  q "vacuum into '$copy'" >/dev/null
+  ln "$db" "$kept"
+  mv "$copy" "$db"
+  touch "$work/replaced"
+  # The server: stopped the fast way and started again.
+  pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
+  sleep 1
+  pg_start
+  sleep 2
+  touch "$work/stop"
+  for pid in "${writer_pids[@]}"; do wait "$pid"; done
+  echo "select count(*) from SoakWrites" >&7
+  exec 7>&-
+  wait "$holder_pid" 2>/dev/null || true
+  holder_pid=
+
+  local lost=0 both=0 late=0 file_done server_done server_lost
+  local now_rows old_rows
+  now_rows=$(q "select N from SoakWrites" | tail -n +2 | sort -n | uniq)
+  old_rows=$("$sql" -S "$kept" -Q "select N from SoakWrites" | tail -n +2 | sort -n | uniq)
+  file_done=$(wc -l <"$work/file.done")
+  while read -r n begun; do
+    in_now=$(grep -cx "$n" <<<"$now_rows" || true)
+    in_old=$(grep -cx "$n" <<<"$old_rows" || true)
+    [ $((in_now + in_old)) = 1 ] || { [ $((in_now + in_old)) = 0 ] && lost=$((lost + 1)) || both=$((both + 1)); }
+    [ "$begun" = after ] && [ "$in_now" = 0 ] && late=$((late + 1))
+  done <"$work/file.done"
+  integrity=$(q "pragma integrity_check" | tail -n1)
+  server_done=$(wc -l <"$work/server.done")
+  server_lost=$(comm -23 <(sort -u "$work/server.done") \
+    <(pgq "select n from soak_writes" | tail -n +2 | sort -u) | wc -l)
+  echo "replaced file: $file_done writes done, $lost in neither file, $both in both, $late begun after the replacement but not in the current file, integrity $integrity"
+  echo "restarted server: $server_done writes done, $server_lost not found after the restart"
+  [ "$lost" = 0 ] && [ "$both" = 0 ] && [ "$late" = 0 ] && [ "$integrity" = ok ] &&
+    [ "$server_lost" = 0 ] && [ "$file_done" -gt 0 ] && [ "$server_done" -gt 0 ] || failures=$((failures + 1))
+}
+writer_pids=()
+if [ "$replace" = 1 ]; then replace_phase; fi
+
 if [ "$failures" != 0 ]; then
   echo "soak: FAILED ($failures failed checks)"
   exit 1
 fi
-echo "soak: passed ($panels panels x $changes record changes)"
+echo "soak: passed ($panels panels x $changes record changes$([ "$replace" = 1 ] && echo ", a replaced file and a restarted server"))"

@@ -88,6 +88,8 @@ class PgServer {
         QString ignored;
         halt(QStringLiteral("immediate"), &ignored);
     }
+    // Starts a stopped server again on the same data.
+    bool startAgain(QString* why) { return started_ || launch(why); }
     QString socketDir() const { return dir_.path(); }
 
   private:

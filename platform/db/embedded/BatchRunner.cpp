@@ -1,8 +1,10 @@
 #include "BatchRunner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
@@ -162,6 +164,14 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
                 if (a.from == ExecArgument::From::SystemValue) {
                     args.emplace_back(a.name, Literal::integer(session_.values.get(a.system)));
                 } else if (a.from == ExecArgument::From::Parameter) {
+                    // A marker's value is text, as the literal it stands for would be.
+                    if (const std::optional<size_t> n =
+                            markerOfParameter(("@" + a.parameter).c_str())) {
+                        const QByteArray& bytes = boundValue(*n);
+                        args.emplace_back(
+                            a.name, Literal::text(std::string(bytes.constData(), bytes.size())));
+                        continue;
+                    }
                     const Literal* found = lookup(scope, a.parameter);
                     if (!found)
                         fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
@@ -208,9 +218,9 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& te
     if (!text.kept.empty()) return text.kept.front().st.get();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(session_.db.get(), text.sql.data(),
-                                      static_cast<int>(text.sql.size()),
-                                      batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+    const int rc =
+        sqlite3_prepare_v3(session_.db.get(), text.sql.data(), static_cast<int>(text.sql.size()),
+                           batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
     fresh.reset(raw);
     if (rc != SQLITE_OK) failSqlite();
     if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
@@ -272,8 +282,9 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
         const int columns = std::min(sqlite3_column_count(st), static_cast<int>(targets.size()));
         for (int c = 0; c < columns; ++c) {
             try {
-                *targets[static_cast<size_t>(c)].first = assignedValue(
-                    readValue(sqlite3_column_value(st, c)), *targets[static_cast<size_t>(c)].second);
+                *targets[static_cast<size_t>(c)].first =
+                    assignedValue(readValue(sqlite3_column_value(st, c)),
+                                  *targets[static_cast<size_t>(c)].second);
             } catch (const TsqlError& e) {
                 fail(245, e.text);
             }
@@ -288,15 +299,10 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
     for (int p = 1; p <= count; ++p) {
         const char* name = sqlite3_bind_parameter_name(st, p);
         if (const std::optional<size_t> n = markerOfParameter(name)) {
-            if (values_ && *n >= 1 && *n <= values_->size()) {
-                if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
-                QByteArray& bytes = utf8_[*n - 1];
-                if (bytes.isNull()) bytes = (*values_)[*n - 1].toUtf8();
-                sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
-                                  SQLITE_STATIC);
-                continue;
-            }
-            fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+            const QByteArray& bytes = boundValue(*n);
+            sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            continue;
         } else if (name && name[0] == '@') {
             if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
                 bindLiteral(st, p, *v);
@@ -314,6 +320,15 @@ void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
         const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
         fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
     }
+}
+
+const QByteArray& BatchRunner::boundValue(size_t n) {
+    if (!values_ || n < 1 || n > values_->size())
+        fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
+    if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
+    QByteArray& bytes = utf8_[n - 1];
+    if (bytes.isNull()) bytes = (*values_)[n - 1].toUtf8();
+    return bytes;
 }
 
 void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {
@@ -358,9 +373,17 @@ void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope&
 void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                                CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
-    bind(st, scope);
+    if (nestedTransaction(st)) return;
     const bool writes = !sqlite3_stmt_readonly(st);
+    // A session opened without its row writes it before its first write, waiting for the lock
+    // as the write would (under the batch's watch).
+    if (!session_.registered && (writes || trimmedSql(st) == "begin immediate")) {
+        QString error;
+        if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
+    }
+    bind(st, scope);
     if (writes && !session_.file.beforeWrite()) throw FileGone{};
+    const bool inTransaction = !sqlite3_get_autocommit(db);
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     if (writes) sqlite3_set_last_insert_rowid(db, 0);
@@ -388,6 +411,10 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
             sqlite3_set_last_insert_rowid(db, previousRowid);
         failSqlite();
     }
+    // A write is done once it is committed, and only when its file was still at the path then:
+    // a file replaced meanwhile has taken it out of sight, and it counts as failed.
+    if (sqlite3_get_autocommit(db) && (writes || inTransaction) && !session_.file.unchanged())
+        throw FileGone{};
     if (sqlite3_total_changes64(db) != changesBefore)
         session_.values.rowcount = sqlite3_changes64(db);
     else
@@ -408,6 +435,39 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     } else if (all_ && writes && changesRows(st)) {
         all_->push_back({RowSet(), sqlite3_changes64(db)});
     }
+}
+
+// The text of `st` without the blanks and semicolons after it.
+std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
+    std::string_view sql(sqlite3_sql(st));
+    while (!sql.empty() &&
+           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.remove_suffix(1);
+    return sql;
+}
+
+// Transactions nest as on a server: a BEGIN inside a transaction and the COMMIT that ends it
+// only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
+// (and so is done).
+bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
+    // Most statements are told by their first letter, without measuring their text.
+    const char* text = sqlite3_sql(st);
+    if (!text || (text[0] != 'b' && text[0] != 'c' && text[0] != 'r')) return false;
+    const std::string_view sql = trimmedSql(st);
+    const bool begin = sql == "begin immediate";
+    const bool commit = sql == "commit";
+    if (!begin && !commit && sql != "rollback") return false;
+    const bool inTransaction = !sqlite3_get_autocommit(session_.db.get());
+    if (inTransaction && begin) {
+        ++session_.nestedBegins;
+    } else if (inTransaction && commit && session_.nestedBegins > 0) {
+        --session_.nestedBegins;
+    } else {
+        session_.nestedBegins = 0;
+        return false;
+    }
+    session_.values.rowcount = 0;
+    return true;
 }
 
 // The result's column names; a kept statement keeps them until SQLite prepares it again.
@@ -455,6 +515,7 @@ void BatchRunner::storeProcedure(const Unit& unit) {
     const int rc = sqlite3_step(st);
     sqlite3_set_last_insert_rowid(db, previousRowid);
     if (rc != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(db) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
 }
 
@@ -464,6 +525,7 @@ void BatchRunner::dropStoredProcedure(const Unit& unit) {
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
     if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
+    if (sqlite3_get_autocommit(session_.db.get()) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
     if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
         fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "

@@ -40,6 +40,10 @@ class BatchRunner {
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
     void runSql(CompiledBatch* owner, StatementText& text, const Scope& scope);
+    // A BEGIN or COMMIT inside a transaction only counts, as transactions nest on a server:
+    // whether `st` was one (and so is done).
+    bool nestedTransaction(sqlite3_stmt* st);
+    static std::string_view trimmedSql(sqlite3_stmt* st);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
@@ -51,6 +55,8 @@ class BatchRunner {
     // Declares and assigns the variables of an Assign unit (Variables.h).
     void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
     void bind(sqlite3_stmt* st, const Scope& scope);
+    // The UTF-8 of the value of marker `n` (from 1); fails when there is none.
+    const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
     QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
 

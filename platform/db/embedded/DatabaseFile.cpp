@@ -7,6 +7,7 @@
 
 #include "../../RuntimeError.h"
 #include "EngineErrors.h"
+#include "LogOwner.h"
 #include "ProcessIdentity.h"
 
 namespace plat::db::embedded {
@@ -127,6 +128,8 @@ bool hasEngineTables(sqlite3* db) {
 }  // namespace
 
 DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error) {
+    // Held until the first read has joined the log, so that no other opening clears it meanwhile.
+    const LogOwner owner(path);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw,
                                    flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -160,13 +163,17 @@ void createFile(const QString& path) {
             QStringLiteral("Cannot create the database \"%1\": %2").arg(path, error));
 }
 
-long long startSession(sqlite3* db, QString* error) {
-    const ProcessIdentity& self = ProcessIdentity::current();
+long long startSession(sqlite3* db, QString* error, bool* busy) {
     long long spid = 0;
+    if (busy) *busy = false;
     {
         Transaction start(db);
-        if (!start.begin(error)) return 0;
+        if (!start.begin(error)) {
+            if (busy) *busy = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+            return 0;
+        }
         if (!hasEngineTables(db) && !execSimple(db, kSetupSql, error)) return 0;
+        const ProcessIdentity& self = ProcessIdentity::current();
         if (!addProcessColumns(db, error)) return 0;
         sweepEndedSessions(db);
         const StatementHandle st =
@@ -194,9 +201,12 @@ long long startSession(sqlite3* db, QString* error) {
         spid = sqlite3_last_insert_rowid(db);
         if (!start.commit(error)) return 0;
     }
-    if (!execSimple(db, kCatalogSql, error)) return 0;
     sqlite3_set_last_insert_rowid(db, 0);
     return spid;
+}
+
+bool createCatalogViews(sqlite3* db, QString* error) {
+    return execSimple(db, kCatalogSql, error);
 }
 
 void endSession(sqlite3* db, long long spid) {

@@ -24,8 +24,17 @@ struct Session {
     StatementCache statements;
     FileIdentity file;       // the file as opened
     Stop stop = Stop::None;  // why the running batch was stopped
+    int nestedBegins = 0;    // BEGINs inside the open transaction not yet matched by a COMMIT
+    // False while the session row is still to be written: another connection held the write
+    // lock when this one opened. Until then @@spid is a number of no session's (negative), so
+    // that nothing is found as this connection's own.
+    bool registered = true;
 
     std::array<StatementHandle, InternalCount> internal;
+
+    // Writes the session row of a session opened without it (see startSession), outside a
+    // transaction only; whether the session has its row now, else the reason in `error`.
+    bool writeSessionRow(QString* error);
 
     // Finalizes every statement the session keeps.
     void dropStatements() {

@@ -284,15 +284,16 @@ TEST_F(Connect, OpenAndBusyCountsAsLostAndIsReopenedOnlyOnce) {
     }));
 }
 
-// A re-opening that fails is told once, by the lost-connection box; the helper ends there. The
-// saved values stay for the next try, which again shows that box alone.
-TEST_F(Connect, AFailedReopenIsToldOnceByTheLostMessage) {
+// A server away for a while: each use that finds no connection shows the one lost-connection
+// box (the failed re-opening itself only goes to the log), and the session's login survives the
+// failure, so the first use after the server is back works again without a box.
+TEST_F(Connect, AFailedReopenShowsOneBoxAndKeepsTheLoginForTheNextTry) {
     connected();
     db->loseConnection();
     db->failNextOpen(-2147467259,
                      "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is "
-                     "unavailable or does not exist");
-    EXPECT_EQ(NumericQuery("select 42"), 0);
+                     "unavailable or does not exist (Password=s3cr'et)");
+    EXPECT_FALSE(Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
     EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
     EXPECT_EQ(desktop.messageBoxes()[0].title, "KIV");
     EXPECT_TRUE(DatabaseAway());
@@ -301,10 +302,11 @@ TEST_F(Connect, AFailedReopenIsToldOnceByTheLostMessage) {
 
     desktop.clear();
     db->clearLog();
-    db->failNextOpen(-2147467259, "[FreeTDS][SQL Server]Unable to connect");
-    Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid");
+    db->respond("select 42", {"n"}, {{42}});
+    EXPECT_EQ(NumericQuery("select 42"), 42);
     EXPECT_EQ(db->openedWith(), QStringList{kConnectionString});
-    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
+    EXPECT_TRUE(desktop.events().empty());
+    EXPECT_FALSE(DatabaseAway());
 }
 
 TEST_F(Connect, AHelperBeforeAnyOpeningTriesOnceWithEmptyValues) {

@@ -65,14 +65,25 @@ TEST_F(RefreshTest, NoRecordShowsTheNoticeAndKeepsTheTable) {
     EXPECT_EQ(d->toolTip(), "") << "the notice's tooltip leaves with the notice";
 }
 
+// Bound (as it is by default) or written in (binding switched off), the overview procedure gets
+// the record's ID and the user as they are, record after record.
 TEST_F(RefreshTest, OverviewTextGetsTheExactIdAndUser) {
     sql("create procedure dbo.pkiv_calculate_fixed_text @id varchar(100), @user varchar(100) as "
         "select '  ' || @id || '/' || @user || '  '");
-    host.values["lvSession.CurrentId"] = "O'Brien";
-    kiv::ctlKIV& p = start();
-    EXPECT_EQ(fixedTextLabel(p)->text(), "O'Brien/JSMITH");
-    EXPECT_EQ(host.title(), "ID O'Brien");
-    EXPECT_TRUE(boxes().empty());
+    for (const char* binding : {"1", "0"}) {
+        db.setParameter("PEVO.KIV.BindRecordValues", binding);
+        host.values["lvSession.CurrentId"] = "O'Brien";
+        kiv::ctlKIV& p = start();
+        EXPECT_EQ(fixedTextLabel(p)->text(), "O'Brien/JSMITH") << binding;
+        EXPECT_EQ(host.title(), "ID O'Brien");
+        notice(p, "M?2");
+        EXPECT_EQ(fixedTextLabel(p)->text(), "M?2/JSMITH") << binding;
+        EXPECT_TRUE(boxes().empty());
+        // The switch is read once per session.
+        panels.clear();
+        modSubroutines::ReleaseConnection();
+        modSubroutines::ResetModuleState();
+    }
 }
 
 TEST_F(RefreshTest, RefreshButtonAndOverviewDoubleClick) {

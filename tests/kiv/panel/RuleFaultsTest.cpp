@@ -123,6 +123,36 @@ TEST_F(PanelTest, OneNoticeWhileTheDatabaseIsAway) {
     EXPECT_NE(detail(p, 0)->Keyword(), "Database not reachable");
 }
 
+// Another session holds the write lock for long (a runaway writing rule elsewhere): a panel
+// starts anyway and shows what its reading rules find, without a word; a writing rule waits for
+// the lock no longer than the time limit. Once the lock is free, the panel writes as usual.
+TEST_F(PanelTest, APanelStartsWhileAnotherSessionHoldsTheWriteLock) {
+    db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
+    db.setParameter("PEVO.KIV.Version", modSubroutines::LibraryVersionText());
+    addRule(kDirect);
+    sql("begin tran");
+    sql("insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, "
+        "ALERT_ID, RuleGroup) values ('select 1', 0, 'held', 'SQL', 'A', '')");
+    kiv::ctlKIV& p = start();
+    EXPECT_EQ(keywords(p), QStringList({"D 100"}));
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].toStdString();
+
+    addRule(kOutput);  // through the holder's transaction: the panel does not see it yet
+    sql("commit tran");
+    desk.clear();
+    notice(p, "101");
+    EXPECT_EQ(keywords(p), QStringList({"D 101", "O 101"}));
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].toStdString();
+
+    sql("begin tran");
+    sql("update dbo.tkiv_AlertDefinitions set DESCRIPTION = 'held again'");
+    notice(p, "102");
+    sql("rollback tran");
+    EXPECT_EQ(keywords(p), QStringList({"D 102"}));
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_TRUE(boxes()[0].contains("cancelled")) << boxes()[0].toStdString();
+}
+
 // A NUL in the record ID or at the end of a rule's text is no reason to hang or to fail.
 TEST_F(PanelTest, NulCharactersInRuleAndRecordId) {
     addRule(QStringLiteral("select 'K' || {id} as KEYWORD, 'd' as DESCRIPTION;") + QChar(0));

@@ -268,6 +268,41 @@ TEST_F(RuleBenchTest, ARuleThatNeverEndsIsCancelledByEscapeStopOrTheTimeLimit) {
     }
 }
 
+// Whatever the rule does with transactions, the bench rolls back what it can and says when a
+// write of the rule may have stayed.
+TEST_F(RuleBenchTest, ARuleThatEndsOrOpensTransactionsIsToldOrRolledBack) {
+    const struct {
+        const char* name;
+        const char* criteria;
+        const char* scratchAfter;  // rows of the rule's writes left in the database
+        bool told;                 // the bench says the rule ended its transaction
+    } cases[] = {
+        {"commit", "insert into dbo.Scratch values (1);\ncommit tran", "1", true},
+        {"commit and begin again",
+         "insert into dbo.Scratch values (1);\ncommit tran;\nbegin tran;\n"
+         "insert into dbo.Scratch values (2)",
+         "1", true},
+        {"begin without an end", "begin tran;\ninsert into dbo.Scratch values (1)", "0", false},
+        {"its own transaction, ended", "begin tran;\ninsert into dbo.Scratch values (1);\n"
+         "commit tran", "0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("delete from dbo.Scratch");
+        draft.sCriteria = QString::fromUtf8(c.criteria) +
+                          "\nselect 'Row' as KEYWORD, 'd' as DESCRIPTION";
+        const kiv::RuleTestResult result =
+            kiv::RuleBench(*connection).test(draft, "100", "JSMITH");
+        EXPECT_EQ(db.scalar("select count(*) from Scratch"), c.scratchAfter);
+        const QString errors = result.errors.join('|');
+        EXPECT_EQ(errors.contains("ended the test's transaction"), c.told) << errors.toStdString();
+        EXPECT_EQ(result.alerts.size(), 1u) << errors.toStdString();
+        // The connection is left outside any transaction, with nothing of the bench's.
+        EXPECT_NO_THROW(connection->execute("begin tran"));
+        EXPECT_NO_THROW(connection->execute("rollback tran"));
+    }
+}
+
 TEST_F(RuleBenchTest, TestAllRulesGoesOnPastACancelledRule) {
     addRule(kRunaway);
     addRule("select 'Quick' as KEYWORD, 'd' as DESCRIPTION");

@@ -33,7 +33,8 @@ struct Case {
 };
 
 // The positions of the placeholders: alone in code, in a string, a comment, a quoted name,
-// glued to a name, in top, in (...), like, exec, declare, order by, and values that need care.
+// glued to a name, in top, in (...), like, exec arguments, declare, order by, and values that
+// need care.
 const Case kCases[] = {
     {"select NAME from t where ID = {id}", "B2"},
     {"select NAME from t where ID = {id} or NAME = {user}", "A1"},
@@ -50,6 +51,8 @@ const Case kCases[] = {
     {"select NAME from t where ID like {id}", "B%"},
     {"select top ({id}) NAME from t", "2"},
     {"exec dbo.p {id}", "B2"},
+    {"exec dbo.p @a = {id}", "C'3"},
+    {"exec dbo.p {id}, {user}", "B2"},
     {"declare @x varchar(20) = {id} select @x as v", "B2"},
     {"select ID from t order by {id}", "B2"},
     {"select count(*) from t where NAME > {user} and ID <> {id}", "A1"},

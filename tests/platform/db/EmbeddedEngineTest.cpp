@@ -122,6 +122,18 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
          "begin tran insert into tkiv_AlertOutput values (3, 'x') commit tran "
          "select count(*) from tkiv_AlertOutput where OWNER_SPID = 3",
          "1"},
+        // Nested as on a server: the inner commit only counts, a rollback ends them all.
+        {"an inner transaction's commit keeps the outer one open",
+         "begin tran begin tran insert into tkiv_AlertOutput values (4, 'x') commit tran "
+         "rollback tran",
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 4", "0"},
+        {"a transaction left open inside another is rolled back with it",
+         "begin tran begin tran insert into tkiv_AlertOutput values (5, 'x') rollback tran",
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 5", "0"},
+        {"the outermost commit commits",
+         "begin tran begin tran insert into tkiv_AlertOutput values (6, 'x') commit tran "
+         "commit tran",
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 6", "1"},
         {"LEN ignores trailing blanks", "", "select len('ab  ')", "2"},
         {"@@version names SQL Server", "", "select @@version like 'Microsoft SQL Server%'", "1"},
         {"@@rowcount counts the last statement's rows", "",

@@ -9,7 +9,13 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
 #include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "DbTestSupport.h"
 #include "platform/RuntimeError.h"
@@ -162,6 +168,38 @@ TEST_F(EmbeddedSessions, AKilledProcessLeavesNothingBehindForTheNextOpening) {
     EXPECT_EQ(scalar(*next, QStringLiteral("select count(*) from kivsys_sessions")), "1");
 }
 
+// A connection opens while another holds the write lock for long: it reads at once, with a
+// session number of nobody's, and writes its session row before its first write, waiting for
+// the lock as the write does (a time limit ends the wait).
+TEST_F(EmbeddedSessions, AConnectionOpensWhileAnotherHoldsTheWriteLock) {
+    auto holder = db.connect();
+    holder->execute(QStringLiteral("begin tran"));
+    holder->execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'held')"));
+    ClientConnection late;
+    late.setConnectionTimeout(30);
+    late.open(db.connectionString());
+    EXPECT_EQ(scalar(late, QStringLiteral("select count(*) from tkiv_AlertOutput where "
+                                          "OWNER_SPID = @@spid")),
+              "0");
+    late.setWatch({}, 1);
+    try {
+        late.execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'late')"));
+        ADD_FAILURE() << "the write did not wait for the lock";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number(), kOperationCancelled) << e.description().toStdString();
+    }
+    late.setWatch({}, 0);
+    holder->execute(QStringLiteral("commit tran"));
+
+    late.execute(QStringLiteral("insert into tkiv_AlertOutput values (@@spid, 'late')"));
+    const QString spid = scalar(late, QStringLiteral("select @@spid"));
+    EXPECT_GE(spid.toLongLong(), 51);
+    EXPECT_EQ(scalar(late, "select count(*) from kivsys_sessions where spid = " + spid), "1");
+    EXPECT_EQ(scalar(late, "select K from tkiv_AlertOutput where OWNER_SPID = " + spid), "late");
+    late.close();
+    EXPECT_EQ(count(QStringLiteral("tkiv_AlertOutput where K = 'late'")), "0");
+}
+
 TEST(EmbeddedFile, DeletedOrReplacedFileClosesTheConnection) {
     dbtest::TempDatabase db;
     auto c = db.connect();
@@ -226,6 +264,129 @@ TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
     QThread::msleep(150);
     EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
     EXPECT_EQ(c->state(), ObjectState::Closed);
+}
+
+// A file moved over another's name while connections are open on the old one: the new file's
+// connections never read or write the old file's log, and the old file's connections notice at
+// their next write and close without touching the new file's log.
+TEST(EmbeddedFile, AFileMovedOverTheNameNeverMeetsTheOldFilesLog) {
+    dbtest::TempDatabase db;
+    auto old = db.connect();
+    old->execute(QStringLiteral("create table T (a integer)"));
+    old->execute(QStringLiteral("insert into T values (1), (2), (3)"));  // still in the log
+
+    dbtest::TempDatabase other;
+    {
+        auto o = other.connect();
+        o->execute(QStringLiteral("create table T (a integer); insert into T values (7)"));
+    }
+    ASSERT_EQ(::rename(other.path().toUtf8().constData(), db.path().toUtf8().constData()), 0);
+    auto fresh = db.connect();
+    EXPECT_EQ(scalar(*fresh, QStringLiteral("select group_concat(a) from T")), "7");
+
+    EXPECT_THROW(old->execute(QStringLiteral("insert into T values (4)")), plat::RuntimeError);
+    fresh->execute(QStringLiteral("insert into T values (8)"));
+    old.reset();
+    fresh.reset();
+    auto last = db.connect();
+    EXPECT_EQ(scalar(*last, QStringLiteral("select group_concat(a) from (select a from T order "
+                                           "by a)")),
+              "7,8");
+    EXPECT_EQ(scalar(*last, QStringLiteral("pragma integrity_check")), "ok");
+}
+
+// A write that was checked before the file was replaced and committed after it went into the
+// old file, out of sight: it is reported as failed.
+TEST(EmbeddedFile, AWriteDuringWhichTheFileIsReplacedIsReportedFailed) {
+    dbtest::TempDatabase db;
+    auto c = db.connect();
+    c->execute(QStringLiteral("create table W (n integer)"));
+    dbtest::TempDatabase other;
+    other.connect()->execute(QStringLiteral("create table W (n integer)"));
+    bool replaced = false;
+    c->setWatch(
+        [&] {
+            if (!replaced)
+                replaced = ::rename(other.path().toUtf8().constData(),
+                                    db.path().toUtf8().constData()) == 0;
+        },
+        0);
+    try {
+        c->execute(QStringLiteral(
+            "with recursive s(x) as (select 1 union all select x + 1 from s where x < 600000) "
+            "insert into W select x from s"));
+        ADD_FAILURE() << "a write that reached only the replaced file was reported done";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains("deleted or replaced"))
+            << e.description().toStdString();
+    }
+    ASSERT_TRUE(replaced) << "the statement ended before the watch ran";
+    EXPECT_EQ(c->state(), ObjectState::Closed);
+    EXPECT_EQ(scalar(*db.connect(), QStringLiteral("select count(*) from W")), "0");
+}
+
+// A stream of writes while the file is replaced, with another connection idle on the old file:
+// every write reported done is in the file that held the name when it was done (the old one is
+// kept by a second link to look at), every one begun after the replacement is in the new file,
+// and no row is in both.
+TEST(EmbeddedFile, AStreamOfWritesAroundAReplacementLosesAndMixesNothing) {
+    dbtest::TempDatabase db;
+    db.connect()->execute(QStringLiteral("create table W (n integer)"));
+    dbtest::TempDatabase other;
+    other.connect()->execute(QStringLiteral("create table W (n integer); insert into W values (0)"));
+    auto idle = db.connect();
+    EXPECT_EQ(scalar(*idle, QStringLiteral("select count(*) from W")), "0");
+
+    std::atomic<bool> replaced{false}, stop{false};
+    std::atomic<int> doneCount{0}, doneAfterCount{0};
+    std::vector<int> done, doneAfter;  // the writer's until it is joined
+    std::thread writer([&] {
+        std::unique_ptr<ClientConnection> c;
+        for (int n = 1; !stop; ++n) {
+            const bool after = replaced;
+            try {
+                if (!c || c->state() == ObjectState::Closed) c = db.connect();
+                c->execute(QStringLiteral("insert into W values (%1)").arg(n));
+                done.push_back(n);
+                ++doneCount;
+                if (after) {
+                    doneAfter.push_back(n);
+                    ++doneAfterCount;
+                }
+            } catch (const plat::RuntimeError&) {
+            }
+        }
+    });
+    const auto waitFor = [](const std::atomic<int>& count, int target) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (count < target && std::chrono::steady_clock::now() < end) QThread::usleep(200);
+    };
+    waitFor(doneCount, 50);
+    const QString kept = QFileInfo(db.path()).dir().filePath(QStringLiteral("kept.db"));
+    ASSERT_EQ(::link(db.path().toUtf8().constData(), kept.toUtf8().constData()), 0);
+    ASSERT_EQ(::rename(other.path().toUtf8().constData(), db.path().toUtf8().constData()), 0);
+    replaced = true;
+    waitFor(doneAfterCount, 50);
+    stop = true;
+    writer.join();
+    idle.reset();
+
+    const auto rows = [](const QString& path) {
+        ClientConnection c;
+        c.open(QStringLiteral("Provider=MSDASQL;Data Source=") + path);
+        std::set<int> found;
+        RowSet rs = c.execute(QStringLiteral("select n from W"));
+        for (; !rs.eof(); rs.moveNext()) found.insert(rs.value(0).toInt32());
+        EXPECT_EQ(scalar(c, QStringLiteral("pragma integrity_check")), "ok") << path.toStdString();
+        return found;
+    };
+    const std::set<int> oldRows = rows(kept), newRows = rows(db.path());
+    ASSERT_GE(doneAfter.size(), 50u);
+    EXPECT_EQ(newRows.count(0), 1u);
+    for (const int n : done)
+        EXPECT_EQ(oldRows.count(n) + newRows.count(n), 1u) << "write " << n;
+    for (const int n : doneAfter) EXPECT_EQ(newRows.count(n), 1u) << "write " << n;
+    for (const int n : oldRows) EXPECT_EQ(newRows.count(n), 0u) << "old row " << n << " in the new file";
 }
 
 const char* const kRunaway =
