@@ -43,9 +43,20 @@ QJsonValue variantToJson(const QVariant& v) {
     }
 }
 
+// A caption as it shows: an access key's "&" is not shown, "&&" shows as "&".
+QString shownCaption(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 QString textOf(const QWidget& w) {
-    if (auto* l = qobject_cast<const QLabel*>(&w)) return l->text();
-    if (auto* b = qobject_cast<const QAbstractButton*>(&w)) return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(&w))
+        return l->buddy() && l->textFormat() != Qt::RichText ? shownCaption(l->text()) : l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(&w)) return shownCaption(b->text());
     if (auto* e = qobject_cast<const QLineEdit*>(&w)) return e->text();
     if (auto* t = qobject_cast<const QTextEdit*>(&w)) return t->toPlainText();
     if (auto* t = qobject_cast<const QPlainTextEdit*>(&w)) return t->toPlainText();

@@ -26,8 +26,9 @@ mkdir -p "$cache/apt-archives/partial"
 if [ ! -s "$base" ]; then
   echo "check-clean-install: making the clean Debian 12 tree (once)"
   fresh="$(mktemp -d)"
+  # A tree that cannot be made says nothing about the package: the machine cannot run the check.
   debootstrap --variant=minbase bookworm "$fresh" "$mirror" >/dev/null ||
-    { rm -rf "$fresh"; fail "debootstrap failed"; }
+    { rm -rf "$fresh"; skip "debootstrap could not make a Debian 12 tree here"; }
   tar -C "$fresh" -cf "$base.part" . && mv "$base.part" "$base"
   rm -rf "$fresh"
 fi
@@ -42,6 +43,11 @@ cleanup() {
 trap cleanup EXIT
 tar -C "$root" -xf "$base"
 mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+# A terminal device of the tree's own, for apt's log.
+mkdir -p "$root/dev/pts"
+if mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" 2>/dev/null; then
+  mounted+=("$root/dev/pts")
+fi
 mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives" &&
   mounted+=("$root/var/cache/apt/archives")
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -54,7 +60,7 @@ in_tree() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
   XDG_RUNTIME_DIR=/tmp/runtime DEBIAN_FRONTEND=noninteractive "$@"; }
 apt=(apt-get -qq -o APT::Sandbox::User=root)
 
-in_tree "${apt[@]}" update >/dev/null
+in_tree "${apt[@]}" update >/dev/null || skip "apt in the tree cannot reach the Debian archive"
 in_tree "${apt[@]}" install -y --no-install-recommends /tmp/norvale.deb >/dev/null ||
   fail "the package does not install in a clean Debian 12"
 in_tree kiv-sql --version >/dev/null || fail "kiv-sql does not run"

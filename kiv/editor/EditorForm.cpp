@@ -105,35 +105,41 @@ EditorForm::EditorForm(QWidget& owner) {
     lblSeqnLabel = caption(owner, "lblSeqnLabel", QStringLiteral("Seqn"), 8);
     lblSeqn = make<QLabel>(owner, "lblSeqn", field(8, 17, 80));
     lblSeqn->setTextFormat(Qt::PlainText);
+    lblSeqnLabel->setBuddy(lblSeqn);
 
-    lblAlertName = caption(owner, "lblAlertName", QStringLiteral("Alert Name"), 32);
+    lblAlertName = caption(owner, "lblAlertName", QStringLiteral("&Alert Name"), 32);
     txtName = make<LineBox>(owner, "txtName", field(30, 21));
+    lblAlertName->setBuddy(txtName);
     txtName->setTypingLimit(20);
 
-    lblDescription = caption(owner, "lblDescription", QStringLiteral("Description"), 57);
+    lblDescription = caption(owner, "lblDescription", QStringLiteral("Descri&ption"), 57);
     txtDescription = make<TextBox>(owner, "txtDescription", field(56, 50));
+    lblDescription->setBuddy(txtDescription);
     txtDescription->setMaxLength(255);
 
     lblEnabled = caption(owner, "lblEnabled", QStringLiteral("Enabled"), 112);
     optEnable = make<QRadioButton>(owner, "OptEnabled(1)", field(110, 21, 76));
-    optEnable->setText(QStringLiteral("Enable"));
+    optEnable->setText(QStringLiteral("&Enable"));
     optDisable = make<QRadioButton>(owner, "OptEnabled(2)", QRect(kFieldX + 80, 110, 80, 21));
-    optDisable->setText(QStringLiteral("Disable"));
+    optDisable->setText(QStringLiteral("D&isable"));
+    lblEnabled->setBuddy(optEnable);
     grpEnabled = new QButtonGroup(&owner);
     grpEnabled->addButton(optEnable, 1);
     grpEnabled->addButton(optDisable, 2);
     optEnable->setChecked(true);
 
-    lblType = caption(owner, "lblType", QStringLiteral("Type"), 138);
+    lblType = caption(owner, "lblType", QStringLiteral("T&ype"), 138);
     ComType = make<QComboBox>(owner, "ComType", field(136, 22, 110));
     ComType->setEditable(true);
     typeText = new LineBox(ComType);
     ComType->setLineEdit(typeText);
     ComType->setInsertPolicy(QComboBox::NoInsert);
     typeText->setTypingLimit(9);  // the width of the stored type
+    lblType->setBuddy(ComType);
 
-    lblCriteria = caption(owner, "lblCriteria", QStringLiteral("Criteria"), 163);
+    lblCriteria = caption(owner, "lblCriteria", QStringLiteral("C&riteria"), 163);
     txtCriteria = make<TextBox>(owner, "txtCriteria", field(162, 88));
+    lblCriteria->setBuddy(txtCriteria);
     txtCriteria->setMaxLength(3072);
     // SQL reads best in a fixed-width font, at the form's size.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -144,15 +150,16 @@ EditorForm::EditorForm(QWidget& owner) {
     txtCriteria->setLineWrapMode(QPlainTextEdit::NoWrap);
     criteriaHighlighter = new SqlHighlighter(txtCriteria->document());
 
-    lblRuleGroup = caption(owner, "lblRuleGroup", QStringLiteral("Rule Group"), 257);
+    lblRuleGroup = caption(owner, "lblRuleGroup", QStringLiteral("Rule &Group"), 257);
     lblRuleGroup->setToolTip(kRuleGroupTip);
     txtRuleGroup = make<LineBox>(owner, "txtRuleGroup", field(255, 21));
     txtRuleGroup->setTypingLimit(20);
     txtRuleGroup->setToolTip(kRuleGroupTip);
+    lblRuleGroup->setBuddy(txtRuleGroup);
 
     const char* const buttonNames[] = {"cmdSave", "cmdNew", "cmdDelete", "cmdCancel"};
-    const QString buttonTexts[] = {QStringLiteral("Save"), QStringLiteral("New"),
-                                   QStringLiteral("Delete"), QStringLiteral("Cancel")};
+    const QString buttonTexts[] = {QStringLiteral("&Save"), QStringLiteral("&New"),
+                                   QStringLiteral("&Delete"), QStringLiteral("&Cancel")};
     QPushButton** buttons[] = {&cmdSave, &cmdNew, &cmdDelete, &cmdCancel};
     for (int i = 0; i < 4; ++i) {
         *buttons[i] = make<QPushButton>(owner, buttonNames[i], QRect(468 + i * 56, 300, 52, 25));
@@ -162,7 +169,7 @@ EditorForm::EditorForm(QWidget& owner) {
 
     // The test bench's button, left of the row, where the notes' texts end before it.
     cmdTest = make<QPushButton>(owner, "cmdTest", QRect(412, 300, 52, 25));
-    cmdTest->setText(QStringLiteral("Test..."));
+    cmdTest->setText(QStringLiteral("&Test..."));
     cmdTest->setAutoDefault(false);
 
     lblID = note(owner, "lblID",

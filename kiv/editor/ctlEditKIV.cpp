@@ -14,6 +14,7 @@
 #include "kiv/editor/GridView.h"
 #include "kiv/editor/LineBox.h"
 #include "kiv/editor/TextBox.h"
+#include "kiv/keyboard/PaneSwitch.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/PanelSession.h"
 #include "kiv/rules/RuleStore.h"
@@ -113,6 +114,7 @@ ctlEditKIV::ctlEditKIV(QWidget* parent) : plat::XtenderControl(parent) {
     // Key preview: Tab moves the focus among the text boxes by their tab indexes.
     proc(110, [&] {
         TabNavigation::enable(*this, QStringLiteral("KIV.ctlEditKIV"), ControlKind::TextBox);
+        PaneSwitch::enable(*this);  // F6 leads out to the host's next pane
     });
     if (!form_) return;
     connect(form_->grdKIVResults, &GridView::Click, this, &ctlEditKIV::grdKIVResults_Click);

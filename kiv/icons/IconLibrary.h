@@ -19,6 +19,9 @@ class KIV_EXPORT IconLibrary {
     static QPixmap picture(int number, qreal devicePixelRatio);
     // The key of picture `number` ("StopSign" for 1 ... "Information2" for 8), else empty.
     static QString key(int number);
+    // What picture `number` shows, for screen readers: its name in the icon set's manifest in
+    // words ("process stop" for 1, "blue circle" for 99); empty for numbers out of range.
+    static QString name(int number);
     // The PNG file (a resource) of picture `number` drawn at 32 pixels (`twice` false) or 64;
     // empty for numbers out of range. Needs no user interface: servers read it.
     static QString pictureFile(int number, bool twice);

@@ -511,7 +511,8 @@ def main():
         if f.endswith(".png"):
             os.remove(os.path.join(png_dir, f))
     manifest = ["number\tkey\tpackage\tversion\tname\tlicence"]
-    qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '  <qresource prefix="/kiv/icons">']
+    qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '  <qresource prefix="/kiv/icons">',
+           '    <file>MANIFEST.tsv</file>']
     for n in range(1, COUNT + 1):
         ref = chosen[n]
         rgba = pngio.normalise(sources.rgba(ref))

@@ -48,6 +48,8 @@ AlertPageView::AlertPageView(plat::ActiveControl& panel, std::function<void()> r
     udScrollAlerts_->setObjectName(QStringLiteral("udScrollAlerts"));
     udScrollAlerts_->setGeometry(52, 212, 20, 25);
     udScrollAlerts_->setAccessibleName(QStringLiteral("Scroll alerts"));
+    udScrollAlerts_->arrows()[0]->setAccessibleName(QStringLiteral("Earlier alerts"));
+    udScrollAlerts_->arrows()[1]->setAccessibleName(QStringLiteral("Later alerts"));
     connect(udScrollAlerts_, &UpDownControl::DownClick, this,
             &AlertPageView::udScrollAlerts_DownClick);
     connect(udScrollAlerts_, &UpDownControl::UpClick, this, &AlertPageView::udScrollAlerts_UpClick);
@@ -194,6 +196,14 @@ void AlertPageView::fitTo(int width, int height) {
             detDetail_[i]->resize(itemWidth, detDetail_[i]->height());
         });
     }
+}
+
+std::vector<QWidget*> AlertPageView::arrowOrder() const {
+    std::vector<QWidget*> order;
+    for (int place = 0; place < kShown; ++place)
+        for (QWidget* button : detDetail_[place]->buttons()) order.push_back(button);
+    for (QWidget* arrow : udScrollAlerts_->arrows()) order.push_back(arrow);
+    return order;
 }
 
 void AlertPageView::udScrollAlerts_DownClick() {

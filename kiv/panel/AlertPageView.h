@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "kiv/KIVExport.h"
 #include "kiv/panel/AlertPage.h"
@@ -68,6 +69,9 @@ class KIV_EXPORT AlertPageView : public QObject {
     // Lays the overview text and the items out over a panel of `width` by `height`.
     void fitTo(int width, int height);
 
+    // The elements the arrow keys move among, in their order: each shown place's action and
+    // clipboard buttons, then the paging arrows.
+    std::vector<QWidget*> arrowOrder() const;
     // The elements (the panel's look and its keyboard order use them).
     QLabel* moreLabel() const { return lblMore_; }
     QLabel* overviewLabel() const { return lblFixedText_; }

@@ -15,14 +15,18 @@ void IconPictureBox::setIcon(int number) {
     if (number > 0 && number <= IconLibrary::count()) {
         icon_ = number;
         setPixmap(IconLibrary::picture(number));
-        // Screen readers name the picture by its role when it has one, else by its number.
+        // Screen readers name the picture by what it shows and describe it by its number and
+        // its role, when it has one.
         const QString key = IconLibrary::key(number);
-        setAccessibleName(key.isEmpty() ? QStringLiteral("Icon %1").arg(number)
-                                        : QStringLiteral("Icon %1 (%2)").arg(number).arg(key));
+        setAccessibleName(IconLibrary::name(number));
+        setAccessibleDescription(key.isEmpty()
+                                     ? QStringLiteral("Icon %1").arg(number)
+                                     : QStringLiteral("Icon %1 (%2)").arg(number).arg(key));
     } else {
         icon_ = 0;
         clear();
         setAccessibleName(QString());
+        setAccessibleDescription(QString());
     }
 }
 

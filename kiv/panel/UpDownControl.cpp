@@ -14,13 +14,19 @@ UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
     up_ = new QToolButton(this);
     up_->setObjectName(QStringLiteral("up"));
     up_->setArrowType(Qt::UpArrow);
-    up_->setFocusPolicy(Qt::NoFocus);
+    up_->setFocusPolicy(Qt::TabFocus);
+
     down_ = new QToolButton(this);
     down_->setObjectName(QStringLiteral("down"));
     down_->setArrowType(Qt::DownArrow);
-    down_->setFocusPolicy(Qt::NoFocus);
+    down_->setFocusPolicy(Qt::TabFocus);
+
     connect(up_, &QToolButton::clicked, this, &UpDownControl::clickUp);
     connect(down_, &QToolButton::clicked, this, &UpDownControl::clickDown);
+}
+
+std::vector<QWidget*> UpDownControl::arrows() const {
+    return {up_, down_};
 }
 
 int UpDownControl::clamp(int value) const {

@@ -3,6 +3,7 @@
 // maximum by one per click, without wrapping; the panel pages through its alerts with it. The
 // arrows are named "up" and "down", so that a script can click them through the control.
 #include <QWidget>
+#include <vector>
 
 #include "kiv/KIVExport.h"
 
@@ -25,6 +26,9 @@ class KIV_EXPORT UpDownControl : public QWidget {
     int Value() const { return value_; }
     // Kept within Min and Max.
     void setValue(int value);
+
+    // The up and the down arrow (the keyboard reaches them; a click leaves the focus alone).
+    std::vector<QWidget*> arrows() const;
 
     // What a click on an arrow does: step the value (never past the ends), then signal.
     void clickDown();

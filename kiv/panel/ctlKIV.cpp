@@ -7,6 +7,9 @@
 
 #include "kiv/LibraryName.h"
 #include "kiv/data/modSubroutines.h"
+#include "kiv/keyboard/ArrowNavigation.h"
+#include "kiv/keyboard/FocusMark.h"
+#include "kiv/keyboard/PaneSwitch.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/AlertPageView.h"
 #include "kiv/panel/PanelLook.h"
@@ -99,6 +102,17 @@ ctlKIV::ctlKIV(QWidget* parent) : plat::XtenderControl(parent) {
         for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (w != cmdRefresh_) TabNavigation::setTabIndex(*w, index++);
         TabNavigation::enable(*this, QStringLiteral("KIV.ctlKIV"), kAllTabKinds);
+    });
+    // Beyond Tab: the arrow keys from Refresh through the shown alerts' buttons and the paging
+    // arrows, F6 out to the host's next pane, and a mark around the focused element.
+    proc(120, [&] {
+        ArrowNavigation::enable(*this, [this] {
+            std::vector<QWidget*> order = page_->arrowOrder();
+            order.insert(order.begin(), cmdRefresh_);
+            return order;
+        });
+        PaneSwitch::enable(*this);
+        FocusMark::enable(*this);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "kiv/icons/IconLibrary.h"
+#include "kiv/keyboard/PaneSwitch.h"
 #include "kiv/keyboard/TabNavigation.h"
 #include "kiv/panel/IconPictureBox.h"
 #include "platform/Procedure.h"
@@ -31,7 +32,10 @@ ctlPreviewImages::ctlPreviewImages(QWidget* parent) : plat::XtenderControl(paren
     buildForm();
     Procedure proc(kName + QStringLiteral(".UserControl_Initialize"));
     // Key preview: Tab is handled by the control; none of its elements is a Tab target.
-    proc(100, [&] { TabNavigation::enable(*this, kName, kAllTabKinds); });
+    proc(100, [&] {
+        TabNavigation::enable(*this, kName, kAllTabKinds);
+        PaneSwitch::enable(*this);  // F6 leads out to the host's next pane
+    });
     proc(110, [&] { sldPictureNum_->setMinimum(1); });
     proc(120, [&] { sldPictureNum_->setMaximum(pageCount(IconLibrary::count())); });
     proc(130, [&] {
@@ -57,6 +61,9 @@ void ctlPreviewImages::buildForm() {
     sldPictureNum_->setObjectName(QStringLiteral("sldPictureNum"));
     sldPictureNum_->setGeometry(kMargin, kMargin, rowWidth + 2 * kMargin, 30);
     sldPictureNum_->setTickPosition(QSlider::TicksBelow);
+    sldPictureNum_->setAccessibleName(QStringLiteral("Icon page"));
+    sldPictureNum_->setAccessibleDescription(
+        QStringLiteral("Pages through the icons, %1 at a time").arg(kCells));
     sldPictureNum_->setTickInterval(1);
     sldPictureNum_->setSingleStep(1);
     sldPictureNum_->setPageStep(kPagesPerJump);

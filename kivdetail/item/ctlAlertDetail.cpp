@@ -69,15 +69,24 @@ void ctlAlertDetail::buildForm() {
     cmdClip->setToolTip(
         QStringLiteral("Copy predefined information from this alert to the Windows clipboard"));
 
-    // Until an alert describes them, the buttons read as what they do, not as "!" and "C".
-    cmdAction->setAccessibleName(QStringLiteral("Action"));
-    cmdClip->setAccessibleName(QStringLiteral("Copy"));
     for (QPushButton* button : {cmdAction, cmdClip}) {
         // Graphical buttons: the background colour is drawn.
         button->setAutoFillBackground(true);
         setBackground(button, systemColour(k3DHighlight));
-        button->setFocusPolicy(Qt::NoFocus);
+        // The keyboard reaches them (the panel's arrow keys), a click leaves the focus alone.
+        button->setFocusPolicy(Qt::TabFocus);
     }
+    nameButtons();
+    // Space on a focused button clicks it. A mouse click never comes here: the elements' own
+    // mouse handlers take its release (ItemMouse.cpp).
+    connect(cmdAction, &QPushButton::clicked, this, [this] {
+        Procedure proc(procName("cmdAction_Click"), Procedure::Style::Silent);
+        proc(100, [&] { PerformAction(); });
+    });
+    connect(cmdClip, &QPushButton::clicked, this, [this] {
+        Procedure proc(procName("cmdClip_Click"), Procedure::Style::Silent);
+        proc(100, [&] { CopyToClipboard(); });
+    });
 
     QLabel*& picAlert = d_->picAlert;
     picAlert = new QLabel(this);
@@ -135,14 +144,21 @@ void ctlAlertDetail::followChanges() {
         setAccessibleDescription(description);
         d_->lblKeyword->setAccessibleDescription(description);
     });
-    connect(this, &ctlAlertDetail::clipboardDescriptionChanged, this,
-            [this](const QString& description) {
-                d_->cmdClip->setAccessibleName(QStringLiteral("Copy: ") + description);
-            });
-    connect(this, &ctlAlertDetail::actionDescriptionChanged, this,
-            [this](const QString& description) {
-                d_->cmdAction->setAccessibleName(QStringLiteral("Action: ") + description);
-            });
+    connect(this, &ctlAlertDetail::clipboardDescriptionChanged, this, &ctlAlertDetail::nameButtons);
+    connect(this, &ctlAlertDetail::actionDescriptionChanged, this, &ctlAlertDetail::nameButtons);
+}
+
+// The buttons read as what they do, not as "!" and "C": an enabled one by the alert's
+// description of it, a disabled one by what it would do.
+void ctlAlertDetail::nameButtons() {
+    const AlertOutput& r = d_->record;
+    d_->cmdClip->setAccessibleName(
+        d_->cmdClip->isEnabled()
+            ? QStringLiteral("Copy: ") + r.sClipboardDescription
+            : QStringLiteral("Copy: copy this alert's text to the clipboard"));
+    d_->cmdAction->setAccessibleName(d_->cmdAction->isEnabled()
+                                         ? QStringLiteral("Action: ") + r.sActionDescription
+                                         : QStringLiteral("Action: perform this alert's action"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +189,10 @@ void ctlAlertDetail::SetAll(const AlertOutput& aoOutput) {
 
 const AlertOutput& ctlAlertDetail::values() const {
     return d_->record;
+}
+
+std::vector<QWidget*> ctlAlertDetail::buttons() const {
+    return {d_->cmdAction, d_->cmdClip};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -276,6 +296,7 @@ void ctlAlertDetail::applyButtonRule(QPushButton* button, bool hasText) {
     button->setVisible(hasText);
     button->setEnabled(hasText);
     setBackground(button, systemColour(hasText ? kWindowBackground : k3DHighlight));
+    nameButtons();
 }
 
 QString ctlAlertDetail::ClipboardText() const {

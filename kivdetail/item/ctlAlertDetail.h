@@ -121,6 +121,8 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
 
     // The stored values of the alert's properties, as the setters left them.
     const AlertOutput& values() const;
+    // The action and the clipboard button, in this order (the panel's arrow keys reach them).
+    std::vector<QWidget*> buttons() const;
 
     // Late binding: the members above by their names ("SetAll" takes no record by name; a
     // container passes records through the typed call).
@@ -150,6 +152,7 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     void buildForm();
     void followChanges();
     void applyButtonRule(QPushButton* button, bool hasText);
+    void nameButtons();
 
     // Context menu and zoom view (ItemMenu.cpp).
     void ShowPopupMenu();

@@ -14,9 +14,9 @@
 # throwaway PostgreSQL server through ODBC; meanwhile the database file is replaced by a copy of
 # itself (moved over its name) and the server is restarted. Checks: every write reported done is
 # in the current database, or in the old file when it was done before the replacement (the old
-# file is kept under a second name to look), none is in both, every write begun after the
-# replacement is in the current file, the current file passes its integrity check, and every
-# write the server acknowledged is there after the restart.
+# file is kept under a second name to look), none but those of the copy is in both, every write
+# begun after the replacement is in the current file, the current file passes its integrity
+# check, and every write the server acknowledged is there after the restart.
 #
 #   tests/soak/soak.sh [-p PANELS] [-n CHANGES] [-t SECONDS] [-b BUILD_DIR] [-k] [-r]
 #     -p panels (default 4), -n record changes per panel (default 100), -t time limit per panel
@@ -34,7 +34,7 @@ while getopts "p:n:t:b:kr" opt; do
     b) build=$OPTARG ;;
     k) keep=1 ;;
     r) replace=1 ;;
-    *) sed -n '2,29p' "$0"; exit 2 ;;
+    *) sed -n '2,25p' "$0"; exit 2 ;;
   esac
 done
 for n in "$panels" "$changes" "$limit"; do
@@ -46,14 +46,16 @@ host="$build/bin/kiv-host" sql="$build/bin/kiv-sql"
 [ -x "$host" ] && [ -x "$sql" ] || { echo "soak: build kiv-host and kiv-sql first ($build)" >&2; exit 2; }
 
 work=$(mktemp -d)
-editor_pid= holder_pid= pg_started=0
+editor_pid= holder_pid= pg_started=0 pgdir=
 pg_bin=/usr/lib/postgresql/15/bin
 # The server refuses to run as root: then it runs as "nobody".
-pg() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
+# (Without the soak's own descriptors: the server must not hold the pipe of the open connection.)
+pg() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@" 7>&-; else "$@" 7>&-; fi; }
 cleanup() {
   if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; wait "$editor_pid" 2>/dev/null || true; fi
   if [ -n "$holder_pid" ]; then kill "$holder_pid" 2>/dev/null || true; wait "$holder_pid" 2>/dev/null || true; fi
-  if [ "$pg_started" = 1 ]; then pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true; fi
+  if [ "$pg_started" = 1 ]; then pg "$pg_bin/pg_ctl" -D "$pgdir/data" -m immediate -w stop >/dev/null 2>&1 || true; fi
+  if [ -n "$pgdir" ]; then rm -rf "$pgdir"; fi
   if [ "$keep" = 1 ]; then echo "soak: work folder kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -169,13 +171,15 @@ replace_phase() {
   local kept="$work/kept.db" copy="$work/copy.db"
   q "create table SoakWrites (N int)" >/dev/null
   # The throwaway server, its driver list and a data source of the soak's own.
-  mkdir -p "$work/pg" "$work/odbc"
-  [ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pg"
-  pg "$pg_bin/initdb" -D "$work/pg/data" -U postgres -A trust -E UTF8 --no-sync >/dev/null
-  pg_start() { pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w -o "-k $work/pg -c listen_addresses= -c fsync=off" start >/dev/null; }
+  # A folder of its own, which the server's user may enter.
+  pgdir=$(mktemp -d)
+  mkdir -p "$work/odbc"
+  [ "$(id -u)" = 0 ] && chown nobody:nogroup "$pgdir"
+  pg "$pg_bin/initdb" -D "$pgdir/data" -U postgres -A trust -E UTF8 --no-sync >/dev/null
+  pg_start() { pg "$pg_bin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w -o "-k $pgdir -c listen_addresses= -c fsync=off" start >/dev/null; }
   pg_start && pg_started=1
   printf '[PostgreSQL]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n' >"$work/odbc/odbcinst.ini"
-  printf '[soakpg]\nDriver=PostgreSQL\nServername=%s\nPort=5432\nDatabase=postgres\n' "$work/pg" >"$work/odbc/odbc.ini"
+  printf '[soakpg]\nDriver=PostgreSQL\nServername=%s\nPort=5432\nDatabase=postgres\n' "$pgdir" >"$work/odbc/odbc.ini"
   export ODBCSYSINI="$work/odbc" ODBCINSTINI=odbcinst.ini ODBCINI="$work/odbc/odbc.ini" KIV_SQL_PASSWORD=none
   pgq() { "$sql" -S soakpg -U postgres -Q "$1"; }
   pgq "create table soak_writes (n int)" >/dev/null
@@ -208,11 +212,12 @@ replace_phase() {
   # The file: a copy of itself made while the writes go on, moved over its name; the old file
   # stays reachable under a second name.
   q "vacuum into '$copy'" >/dev/null
+  snap_rows=$("$sql" -S "$copy" -Q "select N from SoakWrites" | tail -n +2 | sort -n | uniq)
   ln "$db" "$kept"
   mv "$copy" "$db"
   touch "$work/replaced"
   # The server: stopped the fast way and started again.
-  pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
+  pg "$pg_bin/pg_ctl" -D "$pgdir/data" -m fast -w stop >/dev/null
   sleep 1
   pg_start
   sleep 2
@@ -223,7 +228,7 @@ replace_phase() {
   wait "$holder_pid" 2>/dev/null || true
   holder_pid=
 
-  local lost=0 both=0 late=0 file_done server_done server_lost
+  local lost=0 both=0 late=0 file_done server_done server_lost in_copy
   local now_rows old_rows
   now_rows=$(q "select N from SoakWrites" | tail -n +2 | sort -n | uniq)
   old_rows=$("$sql" -S "$kept" -Q "select N from SoakWrites" | tail -n +2 | sort -n | uniq)
@@ -231,7 +236,10 @@ replace_phase() {
   while read -r n begun; do
     in_now=$(grep -cx "$n" <<<"$now_rows" || true)
     in_old=$(grep -cx "$n" <<<"$old_rows" || true)
-    [ $((in_now + in_old)) = 1 ] || { [ $((in_now + in_old)) = 0 ] && lost=$((lost + 1)) || both=$((both + 1)); }
+    in_copy=$(grep -cx "$n" <<<"$snap_rows" || true)
+    # A write in the copy is in both files; any other write in one of them only.
+    [ $((in_now + in_old)) = 0 ] && lost=$((lost + 1))
+    [ $((in_now + in_old - in_copy)) -gt 1 ] && both=$((both + 1))
     [ "$begun" = after ] && [ "$in_now" = 0 ] && late=$((late + 1))
   done <"$work/file.done"
   integrity=$(q "pragma integrity_check" | tail -n1)

@@ -1,4 +1,5 @@
 // Start-up, the access check, the closed state, the host protocol and the form's elements.
+#include <QAbstractButton>
 #include <QFont>
 #include <QHeaderView>
 
@@ -142,18 +143,25 @@ TEST_F(EditorTest, FormElementsCarryCaptionsLimitsTipsAndTabIndexes) {
     EXPECT_EQ(e.size(), QSize(698, 343));
     EXPECT_TRUE(e.property("KeyPreview").toBool());
 
+    // The captions as they show; the "&" marks an access key, which leads to the field the
+    // label names (its buddy).
     struct Caption {
         const char* name;
         const char* text;
+        const char* buddy;
     };
-    for (const Caption& c :
-         {Caption{"lblSeqnLabel", "Seqn"}, Caption{"lblAlertName", "Alert Name"},
-          Caption{"lblDescription", "Description"}, Caption{"lblEnabled", "Enabled"},
-          Caption{"lblType", "Type"}, Caption{"lblCriteria", "Criteria"},
-          Caption{"lblRuleGroup", "Rule Group"}}) {
+    for (const Caption& c : {Caption{"lblSeqnLabel", "Seqn", "lblSeqn"},
+                             Caption{"lblAlertName", "&Alert Name", "txtName"},
+                             Caption{"lblDescription", "Descri&ption", "txtDescription"},
+                             Caption{"lblEnabled", "Enabled", "OptEnabled(1)"},
+                             Caption{"lblType", "T&ype", "ComType"},
+                             Caption{"lblCriteria", "C&riteria", "txtCriteria"},
+                             Caption{"lblRuleGroup", "Rule &Group", "txtRuleGroup"}}) {
         auto* label = e.findChild<QLabel*>(c.name);
         ASSERT_TRUE(label) << c.name;
         EXPECT_EQ(label->text(), c.text);
+        ASSERT_TRUE(label->buddy()) << c.name;
+        EXPECT_EQ(label->buddy()->objectName(), c.buddy);
         EXPECT_TRUE(label->font().bold()) << c.name;
         EXPECT_TRUE(label->alignment() & Qt::AlignRight) << c.name;
     }
@@ -181,8 +189,16 @@ TEST_F(EditorTest, FormElementsCarryCaptionsLimitsTipsAndTabIndexes) {
         ASSERT_TRUE(w) << name;
         EXPECT_EQ(w->property("TabIndex").toInt(), index) << name;
     }
-    for (const char* button : {"cmdSave", "cmdNew", "cmdDelete", "cmdCancel"})
-        EXPECT_EQ(e.findChild<QPushButton*>(button)->text(), QString(button).mid(3));
+    // The buttons and options with their access keys.
+    for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"cmdSave", "&Save"},
+             {"cmdNew", "&New"},
+             {"cmdDelete", "&Delete"},
+             {"cmdCancel", "&Cancel"},
+             {"cmdTest", "&Test..."},
+             {"OptEnabled(1)", "&Enable"},
+             {"OptEnabled(2)", "D&isable"}})
+        EXPECT_EQ(e.findChild<QAbstractButton*>(name)->text(), text) << name;
     EXPECT_TRUE(e.findChild<QRadioButton*>("OptEnabled(1)")->isChecked());
     EXPECT_FALSE(e.findChild<QRadioButton*>("OptEnabled(2)")->isChecked());
 

@@ -8,6 +8,7 @@
 namespace {
 
 using paneltest::PanelTest;
+using namespace test;
 
 QString accessibleText(QWidget* w, QAccessible::Text which = QAccessible::Name) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
@@ -28,8 +29,17 @@ TEST_F(PanelTest, ControlsIconsAndItemsHaveAccessibleNames) {
     EXPECT_EQ(accessibleText(fixedTextLabel(p), QAccessible::Description),
               QStringLiteral("Record overview"));
 
-    EXPECT_EQ(accessibleText(alertIcon(p, 0)), QStringLiteral("Icon 3 (Exclamation)"));
-    EXPECT_EQ(accessibleText(alertIcon(p, 1)), QStringLiteral("Icon 120"));
+    // Icons by what their pictures show, described by number and role.
+    EXPECT_EQ(accessibleText(alertIcon(p, 0)), QStringLiteral("dialog warning"));
+    EXPECT_EQ(accessibleText(alertIcon(p, 0), QAccessible::Description),
+              QStringLiteral("Icon 3 (Exclamation)"));
+    EXPECT_EQ(accessibleText(alertIcon(p, 1)), QStringLiteral("hundred points"));
+    EXPECT_EQ(accessibleText(alertIcon(p, 1), QAccessible::Description),
+              QStringLiteral("Icon 120"));
+    // The paging arrows by where they lead.
+    const std::vector<QWidget*> arrows = scrollAlerts(p)->arrows();
+    EXPECT_EQ(accessibleText(arrows[0]), QStringLiteral("Earlier alerts"));
+    EXPECT_EQ(accessibleText(arrows[1]), QStringLiteral("Later alerts"));
     EXPECT_EQ(accessibleText(detail(p, 0)), QStringLiteral("Unpaid"));
     EXPECT_EQ(accessibleText(detail(p, 1)), QStringLiteral("Lapsed"));
     EXPECT_EQ(accessibleText(detail(p, 1), QAccessible::Description), QStringLiteral("Since May"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/qtestspontaneevent.h>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -84,6 +86,29 @@ TEST_F(Preview, EachPageShowsItsFifteenPicturesAndTheLastPageDashesPastTheEnd) {
     slider->setValue(1);
     EXPECT_EQ(preview.picture(0)->pixmap().toImage(), IconLibrary::picture(1).toImage());
     EXPECT_TRUE(desk.messageTexts().empty());
+}
+
+// What a screen reader gets: the slider by what it does, each picture by what it shows (the
+// icon set's manifest), described by its number.
+TEST_F(Preview, TheSliderAndThePicturesAreNamedForScreenReaders) {
+    const auto text = [](QWidget* w, QAccessible::Text which) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(which) : QStringLiteral("<no interface>");
+    };
+    EXPECT_EQ(text(preview.pictureNumSlider(), QAccessible::Name), "Icon page");
+    EXPECT_EQ(text(preview.picture(0), QAccessible::Name), "process stop");
+    EXPECT_EQ(text(preview.picture(0), QAccessible::Description), "Icon 1 (StopSign)");
+    preview.pictureNumSlider()->setValue(7);  // pictures 91 to 105
+    EXPECT_EQ(text(preview.picture(8), QAccessible::Name), "blue circle");
+    EXPECT_EQ(text(preview.picture(8), QAccessible::Description), "Icon 99");
+    // Every picture of the set has a name of its own words.
+    for (int n = 1; n <= IconLibrary::count(); ++n) {
+        const QString name = IconLibrary::name(n);
+        EXPECT_FALSE(name.isEmpty()) << n;
+        EXPECT_FALSE(name.contains('/') || name.contains('-') || name.contains('(')) << n;
+    }
+    EXPECT_TRUE(IconLibrary::name(0).isEmpty());
+    EXPECT_TRUE(IconLibrary::name(IconLibrary::count() + 1).isEmpty());
 }
 
 TEST(PreviewPages, PageCountIsTheCountDividedByFifteenRoundedUp) {
