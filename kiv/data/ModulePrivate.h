@@ -1,17 +1,13 @@
 #pragma once
 // What the data module's files share and nothing outside the module uses: the qualified names
-// of its procedures, the caption of its boxes and the resets of each file's thread state.
+// of its procedures and the resets of each file's thread state.
 #include <QString>
-
-#include "kiv/LibraryName.h"
 
 // The module's procedures by their qualified names, made at compile time: FetchRS runs once per
 // rule, and a name built at each call would cost an allocation there.
 #define MODULE_PROCEDURE(name) QStringLiteral("KIV.modSubroutines." name)
 
 namespace modSubroutines::detail {
-
-using kiv::kLibrary;
 
 // Each file forgets the thread state it keeps (see ResetModuleState).
 void resetConnection();

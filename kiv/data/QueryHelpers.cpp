@@ -1,5 +1,6 @@
 // The query helpers: each statement of the controls runs through one of them on the shared
-// connection, and each reports its own failures.
+// connection, and each reports its own failures. A failed statement ends its helper: what
+// follows it would only fail again on what the failure left.
 #include "ModulePrivate.h"
 #include "SharedQuery.h"
 #include "modSubroutines.h"
@@ -26,17 +27,19 @@ std::int32_t NumericQuery(const QString& sql) {
     Procedure proc(MODULE_PROCEDURE("NumericQuery"));
     std::int32_t result = 0;
     RowSet rs;
-    onSharedConnection(proc, [&](Connection& c) { rs.open(sql, c); });
-    proc(120, [&] { rs.moveFirst(); });
-    proc(130, [&] { result = rs.value(0).toInt32(); });
+    if (!onSharedConnection(proc, [&](Connection& c) { rs.open(sql, c); })) return result;
+    if (proc(120, [&] { rs.moveFirst(); })) proc(130, [&] { result = rs.value(0).toInt32(); });
     proc(140, [&] { closeIfOpen(rs); });
     return result;
 }
 
 bool Exec_SQL_No_Return(const QString& sql) {
     Procedure proc(MODULE_PROCEDURE("Exec_SQL_No_Return"));
-    return onSharedConnection(proc,
-                              [&](Connection& c) { c.execute(sql, CommandOptions::Unspecified); });
+    const bool ran = onSharedConnection(
+        proc, [&](Connection& c) { c.execute(sql, CommandOptions::Unspecified); });
+    // A write that ran: the database takes writes again after a full disk.
+    if (ran) detail::noteReached();
+    return ran;
 }
 
 namespace {
@@ -47,9 +50,10 @@ QString execSpString(const QString& sql, const std::vector<QString>* values,
     QString result;
     RowSet rs;
     const QString batch = ExistenceGuarded(sql, objectName);
-    onSharedConnection(proc, [&](Connection& c) {
-        rs = values ? c.executeBound(batch, *values) : c.execute(batch, CommandOptions::Text);
-    });
+    if (!onSharedConnection(proc, [&](Connection& c) {
+            rs = values ? c.executeBound(batch, *values) : c.execute(batch, CommandOptions::Text);
+        }))
+        return result;
     proc(120, [&] {
         if (rs.isOpen() && !rs.eof()) result = plat::trimBlanks(rs.value(0).textOrEmpty());
     });
@@ -78,7 +82,7 @@ QStringList FetchStrings(const QString& sql) {
     Procedure proc(MODULE_PROCEDURE("FetchStrings"));
     QStringList result{QString()};
     RowSet rs;
-    onSharedConnection(proc, [&](Connection& c) { rs.open(sql, c); });
+    if (!onSharedConnection(proc, [&](Connection& c) { rs.open(sql, c); })) return result;
     proc(120, [&] {
         QStringList columns;
         for (int i = 0; i < rs.fieldCount(); ++i) columns.append(QString());
@@ -89,6 +93,7 @@ QStringList FetchStrings(const QString& sql) {
         hasRow = !rs.eof();
         if (hasRow) rs.moveFirst();
     });
+    // A NULL in a column leaves that element empty; the others are still filled.
     if (hasRow) {
         for (int i = 0; i < result.size(); ++i)
             proc(140, [&] { result[i] = plat::trimBlanks(rs.value(i).toText()); });

@@ -1,10 +1,7 @@
 // The check that the database is the server product and holds the tables and procedures the
-// panel needs, with the words of its box.
-#include "SchemaCheck.h"
-
+// panel needs.
 #include "ModulePrivate.h"
 #include "modSubroutines.h"
-#include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 #include "platform/RuntimeError.h"
 
@@ -13,21 +10,6 @@ namespace modSubroutines {
 namespace {
 const QString kServerProduct = QStringLiteral("Microsoft SQL Server");
 }  // namespace
-
-QString detail::missingObjectsText() {
-    const QString paragraphBreak = plat::kLineBreak + plat::kLineBreak;
-    return QStringLiteral("KIV is missing some required SQL objects and cannot operate.") +
-           paragraphBreak +
-           QStringLiteral(
-               "To correct this problem, please execute KIV_install.sql in your iMIS "
-               "database.  This script can be found in the directory where you "
-               "installed KIV.") +
-           paragraphBreak +
-           QStringLiteral(
-               "You may also need to create the procedure pkiv_calculate_fixed_text.  "
-               "The file KIV_fixed_text.sql in the install directory has an example.") +
-           paragraphBreak + QStringLiteral("KIV will now terminate.");
-}
 
 bool ValidateSQLPrerequisites() {
     plat::Procedure proc(MODULE_PROCEDURE("ValidateSQLPrerequisites"));

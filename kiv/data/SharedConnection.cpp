@@ -6,29 +6,28 @@
 #include <utility>
 
 #include "ClientSecrets.h"
+#include "ConnectionNotices.h"
 #include "ModulePrivate.h"
-#include "SchemaCheck.h"
+#include "QuietWhileAway.h"
+#include "SharedQuery.h"
 #include "kiv/LogCategories.h"
 #include "modSubroutines.h"
-#include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 #include "platform/RuntimeError.h"
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/db/DatabaseAway.h"
+#include "platform/db/Engine.h"
 
 namespace modSubroutines {
 namespace {
 
 using detail::fromClient;
-using detail::kLibrary;
 using detail::maskSecrets;
 using plat::Procedure;
 using plat::RuntimeError;
 using plat::db::Connection;
 using plat::db::ObjectState;
-
-const QString kLostConnection =
-    QStringLiteral("KIV lost its connection and tried to reconnect but could not.");
 
 struct ConnectionState {
     std::unique_ptr<Connection> cnShared;
@@ -45,6 +44,14 @@ struct ConnectionState {
     // The statement watch the shared connection is given, also when made again.
     std::function<void()> watchTick;
     int watchLimit = 0;
+    // The database could not be reached (the link lost, the file gone, the disk full) and has
+    // not been since; why, as the client said it (masked).
+    bool bAway = false;
+    QString sAwayReason;
+    // Why the last opening failed (masked).
+    QString sOpenFailure;
+    // How many QuietWhileAway live.
+    int quiet = 0;
 };
 
 thread_local ConnectionState t;
@@ -68,27 +75,15 @@ void closeShared() {
     }
 }
 
-// The report of InitializeConnection's statements. While re-opening a lost connection, an
-// opening that fails is not shown: the lost-connection box that follows says it once.
-Procedure::Handler openingReport(const QString& procedure) {
-    return [procedure](const RuntimeError& error, int line) {
-        if (t.bReconnecting && line == 110) {
-            qCInfo(lcConnection) << "re-opening failed:" << error.description();
-            return;
-        }
-        plat::showMessage(kLibrary, Procedure::standardText(error, procedure, line));
-    };
-}
-
 }  // namespace
 
 bool InitializeConnection(const QString& dataSource, const QString& database, const QString& userId,
                           const QString& password, std::int32_t level) {
-    const QString name = MODULE_PROCEDURE("InitializeConnection");
-    Procedure proc(name, openingReport(name));
+    Procedure proc(MODULE_PROCEDURE("InitializeConnection"));
     bool result = true;
     const detail::PendingPassword pending(password);
     proc(100, [&] { closeShared(); });
+    bool quietFailure = false;
     const bool opened = proc(110, [&] {
         if (!t.cnShared) {
             t.cnShared = plat::db::ConnectionFactory::create();
@@ -96,11 +91,19 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
         }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
-        fromClient([&] {
-            t.cnShared->open(
-                plat::db::ConnectionString::forLogin(dataSource, database, userId, password));
-        });
-    });
+        try {
+            fromClient([&] {
+                t.cnShared->open(
+                    plat::db::ConnectionString::forLogin(dataSource, database, userId, password));
+            });
+        } catch (const RuntimeError& e) {
+            t.sOpenFailure = e.description();
+            // Re-opening a lost connection: the lost-connection notice that follows tells it.
+            if (!t.bReconnecting) throw;
+            qCInfo(lcConnection) << "re-opening failed:" << e.description();
+            quietFailure = true;
+        }
+    }) && !quietFailure;
     if (!opened) {
         qCInfo(lcConnection) << "could not open the connection to" << dataSource << database;
         result = false;
@@ -110,8 +113,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
             if (errors.empty()) return;
             const plat::db::DriverMessage first = errors.front();
             if (first.number > 0) {
-                plat::showMessage(kLibrary, maskSecrets(first.description), plat::MsgButtons::OK,
-                                  plat::MsgIcon::None, QString::number(first.number));
+                connectionNotices().refusedByDriver(first.number, maskSecrets(first.description));
                 result = false;
             } else {
                 t.cnShared->clearErrors();
@@ -121,10 +123,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
         if (result) {
             proc(140, [&] {
                 result = ValidateSQLPrerequisites();
-                if (!result)
-                    plat::showMessage(kLibrary, detail::missingObjectsText(), plat::MsgButtons::OK,
-                                      plat::MsgIcon::Critical,
-                                      QStringLiteral("Critical: missing objects"));
+                if (!result) connectionNotices().missingObjects();
             });
         }
     }
@@ -135,6 +134,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
             t.sSavedUserId = userId;
             detail::keepPassword(password);
             t.lSavedLevel = level;
+            detail::noteReached();
             qCInfo(lcConnection) << "connection opened to" << dataSource << database << "as"
                                  << userId;
         } else {
@@ -157,7 +157,10 @@ Connection* SharedConnection(bool reconnect) {
         return SharedConnection(false);
     }
     qCInfo(lcConnection) << "connection lost and not opened again";
-    proc(120, [&] { plat::showMessage(kLibrary, kLostConnection); });
+    // Said once while the database stays away.
+    if (detail::noteAway(t.sOpenFailure.isEmpty() ? QStringLiteral("The connection was lost.")
+                                                  : t.sOpenFailure))
+        proc(120, [&] { connectionNotices().connectionLost(); });
     return nullptr;
 }
 
@@ -194,6 +197,44 @@ bool ReleaseConnection() {
     detail::forgetPassword();
     t.lSavedLevel = 0;
     return true;
+}
+
+bool DatabaseAway() {
+    return t.bAway;
+}
+
+QString DatabaseAwayReason() {
+    return t.sAwayReason;
+}
+
+bool detail::noteAway(const QString& reason) {
+    t.sAwayReason = reason;
+    if (t.bAway) return t.quiet == 0;
+    qCInfo(lcConnection) << "the database cannot be reached:" << reason;
+    t.bAway = true;
+    return true;
+}
+
+QuietWhileAway::QuietWhileAway() {
+    ++t.quiet;
+}
+
+QuietWhileAway::~QuietWhileAway() {
+    if (t.quiet > 0) --t.quiet;  // the module state may have been reset meanwhile
+}
+
+void detail::noteReached() {
+    if (!t.bAway) return;
+    qCInfo(lcConnection) << "the database is reached again";
+    t.bAway = false;
+    t.sAwayReason.clear();
+}
+
+bool detail::meansAway(Connection& connection, const RuntimeError& error) {
+    if (error.number() == plat::db::kOperationCancelled) return false;
+    if (connection.state() == ObjectState::Closed) return true;
+    const auto& messages = connection.errors();
+    return std::any_of(messages.begin(), messages.end(), plat::db::meansDatabaseAway);
 }
 
 void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {

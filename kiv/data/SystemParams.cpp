@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "ConnectionNotices.h"
 #include "ModulePrivate.h"
 #include "SharedQuery.h"
 #include "modSubroutines.h"
-#include "platform/DesktopServices.h"
 #include "platform/LiteralFilling.h"
 
 namespace modSubroutines {
@@ -42,8 +42,7 @@ void ReloadSystemParams() {
                 c);
     });
     if (!opened) {
-        plat::showMessage(detail::kLibrary, QStringLiteral("Error fetching System_Params"),
-                          plat::MsgButtons::OK, plat::MsgIcon::Critical);
+        connectionNotices().systemParamsUnreadable();
         t.bSysParamsLoaded = false;
         return;
     }

@@ -1,61 +1,12 @@
 // The version policy at start-up: the reminder after a change of the host's version, the
 // refusal to run beside a newer copy of the product, and the recording of this one's version.
+#include "ConnectionNotices.h"
 #include "ModulePrivate.h"
 #include "ProductVersion.h"
 #include "modSubroutines.h"
-#include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 
 namespace modSubroutines {
-namespace {
-
-using detail::kLibrary;
-
-const QString kProduct = QStringLiteral("Norvale");
-
-QString nonCriticalReminderText() {
-    return QStringLiteral(
-               "A system change requires review by your System Manager.  Please log "
-               "in to iMIS as MANAGER!sa and open ") +
-           kLibrary + QStringLiteral(" to clear this warning.  ") + kLibrary +
-           QStringLiteral(" will operate normally, even though you are receiving this warning.");
-}
-
-QString sanityCheckText() {
-    const QString& crlf = plat::kLineBreak;
-    return kLibrary + QStringLiteral(" has detected a change in iMIS version or Checksum.") + crlf +
-           crlf +
-           QStringLiteral(
-               "New versions of iMIS and new modules can change the way iMIS works, "
-               "which could") +
-           crlf +
-           QStringLiteral(
-               " cause your alerts to fail or function incorrectly.  This notification "
-               "is to remind") +
-           crlf +
-           QStringLiteral(
-               " you to review your alerts for the impact of these changes.  It is "
-               "recommended that") +
-           crlf +
-           QStringLiteral(" you keep this reminder in place until you have tested your alerts.") +
-           crlf + crlf + QStringLiteral("Do you want to clear this reminder now?");
-}
-
-QString newerVersionText(const QString& running, const QString& recorded) {
-    const QString& crlf = plat::kLineBreak;
-    return QStringLiteral("This version of ") + kProduct + QStringLiteral(" is ") + running +
-           QStringLiteral(".") + crlf +
-           QStringLiteral("The iMIS database indicates that version ") + recorded +
-           QStringLiteral(" is also in use.") + crlf + crlf +
-           QStringLiteral("Because that version is newer, this copy of ") + kProduct +
-           QStringLiteral(" will not operate,") + crlf +
-           QStringLiteral(
-               "on the assumption that the newer version fixes bugs or adds important "
-               "features.") +
-           crlf + QStringLiteral("Please contact your System Manager for an upgrade.");
-}
-
-}  // namespace
 
 QString VersionText(int major, int minor, int revision) {
     return QString::number(major) + QStringLiteral(".") +
@@ -86,14 +37,10 @@ bool CheckVersions(std::int16_t level) {
         const QString hostChecksum = SysParamsValue(hostChecksumKey, missingImis);
         if (acknowledgedVersion == hostVersion && acknowledgedChecksum == hostChecksum) return;
         if (level < 8) {
-            plat::showMessage(kLibrary, nonCriticalReminderText(), plat::MsgButtons::OK,
-                              plat::MsgIcon::None, QStringLiteral("Non-critical warning"));
+            connectionNotices().hostChangeReminder();
             return;
         }
-        const plat::MsgAnswer answer =
-            plat::showMessage(kLibrary, sanityCheckText(), plat::MsgButtons::YesNo,
-                              plat::MsgIcon::None, QStringLiteral("Sanity Check"));
-        if (answer != plat::MsgAnswer::Yes) return;
+        if (!connectionNotices().clearHostChangeReminder()) return;
         WriteSysParams(imisVersionKey, SysParamsValue(hostVersionKey, missingImis));
         WriteSysParams(imisChecksumKey, SysParamsValue(hostChecksumKey, missingImis));
     });
@@ -105,10 +52,7 @@ bool CheckVersions(std::int16_t level) {
     const int order = QString::compare(running, recorded, Qt::CaseSensitive);
     if (order < 0) {
         // A newer copy recorded its version: this one refuses to run.
-        proc(120, [&] {
-            plat::showMessage(kLibrary, newerVersionText(running, recorded), plat::MsgButtons::OK,
-                              plat::MsgIcon::None, QStringLiteral("Newer version in use"));
-        });
+        proc(120, [&] { connectionNotices().newerVersionInUse(running, recorded); });
         return false;
     }
     if (order > 0) proc(130, [&] { WriteSysParams(versionKey, running); });

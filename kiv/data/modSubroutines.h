@@ -22,14 +22,20 @@ namespace modSubroutines {
 KIV_EXPORT bool InitializeConnection(const QString& dataSource, const QString& database,
                                      const QString& userId, const QString& password,
                                      std::int32_t level);
-// The open shared connection, or null after the lost-connection box (the one box of a failed
-// re-opening). With `reconnect`, a lost connection is opened again once with the saved login,
-// which a failed attempt leaves for the next one.
+// The open shared connection, or null after the lost-connection notice (the one notice of a
+// failed re-opening). With `reconnect`, a lost connection is opened again once with the saved
+// login, which a failed attempt leaves for the next one.
 KIV_EXPORT plat::db::Connection* SharedConnection(bool reconnect);
 // The shared connection when it is open, else null; neither reconnects nor reports.
 KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
 // Opens the shared connection again with the saved login.
 KIV_EXPORT void Reconnect();
+// Whether the database could not be reached at the last try (the link lost, the file gone, the
+// disk full) and has not been reached since (a write ran, or the connection opened): the first
+// such failure is told, those that follow within a QuietWhileAway are not (QuietWhileAway.h).
+// Why, as the client said it.
+KIV_EXPORT bool DatabaseAway();
+KIV_EXPORT QString DatabaseAwayReason();
 // Ends the session: closes the shared connection and forgets the saved login; always true.
 KIV_EXPORT bool ReleaseConnection();
 // Whether the server is the expected product and holds the tables and procedures the panel needs
@@ -91,7 +97,8 @@ KIV_EXPORT void InvalidateSysParams();
 KIV_EXPORT QString ReadSystemParam(plat::db::Connection& connection, const QString& name);
 // The version policy (VersionCheck.cpp): reminds of (or, for an administrator at `level` 8 or
 // more, offers to acknowledge) a change of the host's version, records this version when it is
-// newer than the recorded one, and returns false, after its box, when a newer one was recorded.
+// newer than the recorded one, and returns false, after its notice, when a newer one was
+// recorded. What it tells and asks goes through the notices (ConnectionNotices.h).
 KIV_EXPORT bool CheckVersions(std::int16_t level);
 // A version as the database records it: major, two-digit minor, three-digit revision
 // ("2.02.000"); and the version of these libraries in that form.

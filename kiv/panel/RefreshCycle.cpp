@@ -3,12 +3,14 @@
 #include <QPointer>
 
 #include "ProductVersion.h"
+#include "kiv/data/QuietWhileAway.h"
 #include "kiv/data/modSubroutines.h"
 #include "kiv/panel/AlertPageView.h"
 #include "kiv/panel/MessageBoxReports.h"
 #include "kiv/rules/AlertRun.h"
 #include "kiv/rules/RuleStore.h"
 #include "kiv/runwatch/RuleRunWatch.h"
+#include "platform/DesktopServices.h"
 #include "platform/Procedure.h"
 
 namespace kiv {
@@ -19,6 +21,15 @@ namespace {
 
 const QString kNoRecord = QStringLiteral("No current iMIS record");
 constexpr int kNoticeIcon = 49;
+// The notice while the database cannot be reached: the stop sign at the head of the library.
+const QString kDatabaseAway = QStringLiteral("Database not reachable");
+constexpr int kAwayIcon = 1;
+
+QString awayDescription() {
+    return QStringLiteral("KIV cannot reach its database:") + plat::kLineBreak +
+           modSubroutines::DatabaseAwayReason() + plat::kLineBreak +
+           QStringLiteral("The alerts show again once the database is back.");
+}
 
 }  // namespace
 
@@ -59,6 +70,8 @@ void RefreshCycle::RefreshAlerts(bool force) {
         return;
     }
     const unsigned generation = ++displayGeneration_;
+    // While the database stays away, a refresh after the first says nothing: the notice shows.
+    const modSubroutines::QuietWhileAway quiet;
     // The panel, and this cycle with it, may be gone after anything that lets events run.
     QPointer<QObject> self(&panel_);
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshAlerts"));
@@ -90,10 +103,18 @@ void RefreshCycle::RefreshAlerts(bool force) {
         }
         const auto current = [&] { return self && generation == displayGeneration_; };
         if (!page_.show(proc, *run_, current)) return;
-        QString text;
-        const bool fetched = proc(290, [&] { text = OverviewText(id); });
-        if (!current()) return;
-        if (fetched) proc(300, [&] { page_.setOverview(text); });
+        if (modSubroutines::DatabaseAway()) {
+            // In place of the alerts, why there are none; the rules run again on the next
+            // refresh, and show once the database is back.
+            sLastId_.clear();
+            page_.showNotice(proc, 310, kDatabaseAway, awayDescription(), kAwayIcon);
+            proc(400, [&] { page_.setOverview(QStringLiteral("...")); });
+        } else {
+            QString text;
+            const bool fetched = proc(290, [&] { text = OverviewText(id); });
+            if (!current()) return;
+            if (fetched) proc(300, [&] { page_.setOverview(text); });
+        }
     } else {
         page_.showNotice(proc, 310, kNoRecord, versionText(), kNoticeIcon);
         proc(390, [&] { title = QStringLiteral("No current ID"); });
@@ -118,6 +139,13 @@ void RefreshCycle::RefreshItems(const QString& id) {
     // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
     std::vector<AlertRule> rules;
     rules.swap(spareRules_);
+    // While the database is away, one try to reach it again decides whether the rules run.
+    if (modSubroutines::DatabaseAway() && !modSubroutines::SharedConnection(true)) {
+        run_->setAlerts({});
+        inRefreshItems_ = false;
+        rules.swap(spareRules_);
+        return;
+    }
     proc(100, [&] { store_->ReadAlertRules(rules); });
     proc(110, [&] {
         // Escape or a press on Refresh cancels the running rule; the others go on.
@@ -125,6 +153,8 @@ void RefreshCycle::RefreshItems(const QString& id) {
                                  cancel_);
         run_->RunAlertRules(rules, id, modSubroutines::sAuthID());
     });
+    // Rows of a run the database left half-way are not shown: the notice says why.
+    if (modSubroutines::DatabaseAway()) run_->setAlerts({});
     proc(120, [&] { run_->SortAlerts(); });
     proc(130, [&] { page_.automate(*run_); });
     inRefreshItems_ = false;

@@ -277,9 +277,11 @@ TEST_F(Connect, OpenAndBusyCountsAsLostAndIsReopenedOnlyOnce) {
     EXPECT_EQ(db->count("select 42"), 0);
     const auto texts = desktop.messageTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), kMissingObjects), texts.end());
-    EXPECT_EQ(texts.back(),
-              "Operation is not allowed when the object is closed.\r\nin "
-              "KIV.modSubroutines.NumericQuery at line 130\r\nSource: KIV");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kLost), texts.end());
+    // The helper ends with the loss: nothing follows on the closed row set.
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.contains("Operation is not allowed when the object is closed");
+    }));
 }
 
 // A server away for a while: each use that finds no connection shows the one lost-connection
@@ -294,6 +296,8 @@ TEST_F(Connect, AFailedReopenShowsOneBoxAndKeepsTheLoginForTheNextTry) {
     EXPECT_FALSE(Exec_SQL_No_Return("delete from dbo.tkiv_AlertOutput where OWNER_SPID = @@spid"));
     EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
     EXPECT_EQ(desktop.messageBoxes()[0].title, "KIV");
+    EXPECT_TRUE(DatabaseAway());
+    EXPECT_TRUE(DatabaseAwayReason().startsWith("[FreeTDS][SQL Server]Unable to connect"));
     expectNoSecret(desktop);
 
     desktop.clear();
@@ -302,14 +306,14 @@ TEST_F(Connect, AFailedReopenShowsOneBoxAndKeepsTheLoginForTheNextTry) {
     EXPECT_EQ(NumericQuery("select 42"), 42);
     EXPECT_EQ(db->openedWith(), QStringList{kConnectionString});
     EXPECT_TRUE(desktop.events().empty());
+    EXPECT_FALSE(DatabaseAway());
 }
 
 TEST_F(Connect, AHelperBeforeAnyOpeningTriesOnceWithEmptyValues) {
     EXPECT_EQ(FetchStrings("select 1, 2"), QStringList{QString()});
     EXPECT_EQ(db->openedWith(), QStringList{kEmptyConnectionString});
-    const auto texts = desktop.messageTexts();
-    ASSERT_GE(texts.size(), 1u);
-    EXPECT_EQ(texts[0], kLost);
+    EXPECT_EQ(desktop.messageTexts(), std::vector<QString>{kLost});
+    EXPECT_TRUE(DatabaseAwayReason().startsWith("[unixODBC][Driver Manager]Data source name not found"));
 }
 
 TEST_F(Connect, AReconnectShowsAPendingReminderAgain) {

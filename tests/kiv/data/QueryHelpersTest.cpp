@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DataFixture.h"
+#include "kiv/data/QuietWhileAway.h"
 #include "kiv/data/modSubroutines.h"
+#include "platform/RuntimeError.h"
 
 using namespace modSubroutines;
 using plat::Value;
@@ -69,6 +71,7 @@ TEST_F(QueryHelpers, EachHelperAfterAFailingStatement) {
     db->fail(kBad, -2147217865, kBadMessage);
 
     EXPECT_EQ(NumericQuery(kBad), 0);
+    ASSERT_EQ(desktop.messageTexts().size(), 1u) << "the failure ends the helper";
     EXPECT_EQ(desktop.messageTexts().at(0),
               "Invalid object name 'nowhere'.\r\nin KIV.modSubroutines.NumericQuery at line "
               "110\r\nSource: FakeDatabase");
@@ -89,6 +92,7 @@ TEST_F(QueryHelpers, EachHelperAfterAFailingStatement) {
     desktop.clear();
 
     EXPECT_EQ(FetchStrings(kBad), QStringList{QString()});
+    ASSERT_EQ(desktop.messageTexts().size(), 1u) << "the failure ends the helper";
     EXPECT_EQ(desktop.messageTexts().at(0),
               "Invalid object name 'nowhere'.\r\nin KIV.modSubroutines.FetchStrings at line "
               "110\r\nSource: FakeDatabase");
@@ -100,6 +104,55 @@ TEST_F(QueryHelpers, EachHelperAfterAFailingStatement) {
     EXPECT_EQ(desktop.messageTexts()[0],
               "Invalid object name 'nowhere'.\r\nin KIV.modSubroutines.FetchRS at line "
               "110\r\nSource: FakeDatabase");
+}
+
+// A link lost under a helper's statement (as ODBC loses it: the statement fails and the
+// connection is closed): the failure is told once, with no follow-on reports of the same helper.
+// While the server stays away, a use outside a refresh shows the lost-connection box alone, and
+// within one (QuietWhileAway) nothing; once it is back the helpers work without a word.
+TEST_F(QueryHelpers, ALostLinkIsToldOnceUntilTheServerIsBack) {
+    connected();
+    const QString losing = "select count(*) from dbo.Name";
+    const QString linkFailure = "[FakeDriver]Communication link failure";
+    db->setFallback([&](const QString& sql) -> std::optional<plat::db::RowSet> {
+        if (sql != losing) return plat::db::RowSet::fromCells({"n"}, {Value(1)});
+        db->loseConnection();
+        throw plat::RuntimeError(-2147467259, linkFailure);
+    });
+    EXPECT_EQ(NumericQuery(losing), 0);
+    ASSERT_EQ(desktop.messageTexts().size(), 1u) << desktop.messageTexts().back().toStdString();
+    EXPECT_TRUE(desktop.messageTexts()[0].startsWith(linkFailure + "\r\nin KIV.modSubroutines."
+                                                                   "NumericQuery at line 110"));
+    EXPECT_TRUE(DatabaseAway());
+    EXPECT_EQ(DatabaseAwayReason(), linkFailure);
+
+    desktop.clear();
+    db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
+    EXPECT_FALSE(Exec_SQL_No_Return("update dbo.Name set N = 1"));
+    EXPECT_EQ(desktop.messageTexts(),
+              std::vector<QString>{"KIV lost its connection and tried to reconnect but could not."});
+
+    desktop.clear();
+    const QuietWhileAway quiet;
+    for (int use = 0; use < 3; ++use) {
+        db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
+        EXPECT_EQ(FetchStrings("select 1"), QStringList{QString()});
+        db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
+        EXPECT_FALSE(Exec_SQL_No_Return("update dbo.Name set N = 1"));
+        db->failNextOpen(-2147467259, "[FakeDriver]Server does not exist or access denied.");
+        EXPECT_FALSE(FetchRS("select 1").isOpen());
+    }
+    EXPECT_TRUE(desktop.messageTexts().empty()) << desktop.messageTexts()[0].toStdString();
+    EXPECT_TRUE(DatabaseAway());
+
+    EXPECT_TRUE(Exec_SQL_No_Return("update dbo.Name set N = 1")) << "the server is back";
+    EXPECT_TRUE(desktop.messageTexts().empty()) << desktop.messageTexts()[0].toStdString();
+    EXPECT_FALSE(DatabaseAway());
+    EXPECT_EQ(NumericQuery("select 1"), 1);
+
+    // A loss after the return is told again.
+    EXPECT_EQ(NumericQuery(losing), 0);
+    EXPECT_EQ(desktop.messageTexts().size(), 1u);
 }
 
 TEST_F(QueryHelpers, ExecSqlNoReturnRunsTheTextWithOptionsUnspecified) {

@@ -1,5 +1,6 @@
 // Rule runs under faults: an output table that cannot be cleared, the same failure over many
 // rows, and rules that do not end (stopped by the user or by the time limit).
+#include <QFile>
 #include <QTest>
 
 #include "PanelFixture.h"
@@ -87,6 +88,39 @@ TEST_F(PanelTest, RuleTimeLimitStopsARuleThatRunsTooLong) {
     EXPECT_EQ(keywords(p), QStringList({"D 100"}));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].contains("cancelled")) << boxes()[0].toStdString();
+}
+
+// While the database file is gone, the first refresh says so and the later ones are quiet; the
+// panel shows why in place of the alerts and works again, without a word, once the file is back.
+TEST_F(PanelTest, OneNoticeWhileTheDatabaseIsAway) {
+    addRule(kDirect);
+    addRule(kOutput);
+    kiv::ctlKIV& p = start();
+    ASSERT_EQ(keywords(p), QStringList({"D 100", "O 100"}));
+    ASSERT_TRUE(boxes().empty()) << boxes().front().toStdString();
+
+    const QString away = db.dataSource() + ".away";
+    ASSERT_TRUE(QFile::rename(db.dataSource(), away));
+    notice(p, "200");
+    ASSERT_EQ(boxes().size(), 1u) << boxes().back().toStdString();
+    EXPECT_TRUE(boxes()[0].contains("deleted or replaced")) << boxes()[0].toStdString();
+    for (const char* id : {"300", "300", "400"}) notice(p, id, "1");
+    QTest::mousePress(refreshButton(p), Qt::LeftButton);
+    EXPECT_EQ(boxes().size(), 1u) << boxes().back().toStdString();
+    EXPECT_EQ(p.alertCount(), 0);
+    EXPECT_EQ(detail(p, 0)->Keyword(), "Database not reachable");
+    ASSERT_FALSE(modSubroutines::DatabaseAwayReason().isEmpty());
+    EXPECT_TRUE(detail(p, 0)->Description().contains(modSubroutines::DatabaseAwayReason()))
+        << detail(p, 0)->Description().toStdString();
+    EXPECT_EQ(alertIcon(p, 0)->icon(), 1);
+    EXPECT_EQ(host.title(), "ID 400");
+
+    ASSERT_TRUE(QFile::rename(away, db.dataSource()));
+    notice(p, "400");
+    EXPECT_EQ(boxes().size(), 1u) << boxes().back().toStdString();
+    EXPECT_EQ(keywords(p), QStringList({"D 400", "O 400"}));
+    EXPECT_EQ(shownKeywords(p), QStringList({"D 400", "O 400"}));
+    EXPECT_NE(detail(p, 0)->Keyword(), "Database not reachable");
 }
 
 // Another session holds the write lock for long (a runaway writing rule elsewhere): a panel
