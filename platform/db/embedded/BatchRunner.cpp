@@ -9,6 +9,7 @@
 #include "Rewriter.h"
 #include "ServerInfo.h"
 #include "TsqlValue.h"
+#include "VariableScope.h"
 #include "Variables.h"
 
 namespace plat::db::embedded {
@@ -134,7 +135,7 @@ void BatchRunner::run(const QString& text) {
     const std::shared_ptr<CompiledBatch> batch = session_.statements.getBatch(text);
     const CountWhenDone count(session_.statements, *batch);
     Scope variables;
-    declared_.assign(1, {});
+    variables_.startBatch();
     runUnits(*batch, batch->units, variables);
 }
 
@@ -188,11 +189,9 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
                             a.name, Literal::text(std::string(bytes.constData(), bytes.size())));
                         continue;
                     }
-                    const Literal* found = lookup(scope, a.parameter);
-                    if (!found)
-                        fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
-                                      .arg(QString::fromStdString(a.parameter)));
-                    args.emplace_back(a.name, *found);
+                    args.emplace_back(a.name,
+                                      requireVariable(scope, a.parameter,
+                                                      "@" + QString::fromStdString(a.parameter)));
                 } else {
                     args.emplace_back(a.name, a.value);
                 }
@@ -218,13 +217,11 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
 void BatchRunner::print(const Unit& unit, const Scope& scope) {
     QString text = unit.text;
     if (!unit.name.empty()) {
-        const Literal* v = lookup(scope, unit.name);
-        if (!v)
-            fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(unit.text));
-        text = v->type == Literal::Type::Text   ? QString::fromStdString(v->s)
-               : v->type == Literal::Type::Int  ? QString::number(v->i)
-               : v->type == Literal::Type::Real ? QString::number(v->d)
-                                                : QString();
+        const Literal& v = requireVariable(scope, unit.name, unit.text);
+        text = v.type == Literal::Type::Text   ? QString::fromStdString(v.s)
+               : v.type == Literal::Type::Int  ? QString::number(v.i)
+               : v.type == Literal::Type::Real ? QString::number(v.d)
+                                               : QString();
     }
     messages_.push_back({0, text, 0, {}});  // informational, as the server's PRINT
 }
@@ -259,34 +256,9 @@ bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const
 }
 
 void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
-    std::vector<std::pair<std::string, std::string>>& declared = declared_.back();
-    if (unit.declares) {
-        for (const auto& [name, type] : unit.variables) {
-            for (const auto& d : declared)
-                if (d.first == name)
-                    fail(134, QStringLiteral("The variable name '@%1' has already been declared. "
-                                             "Variable names must be unique within a query batch "
-                                             "or stored procedure.")
-                                  .arg(QString::fromStdString(name)));
-            declared.emplace_back(name, type);
-            scope.emplace_back(name, Literal{});
-        }
-    }
-    // Where each value goes: the variable's place in the scope and its declared type.
-    std::vector<std::pair<Literal*, const std::string*>> targets;
-    static const std::string kUntyped;
-    for (const auto& v : unit.variables) {
-        Literal* place = nullptr;
-        for (auto& [n, value] : scope)
-            if (n == v.first) place = &value;
-        if (!place)
-            fail(137, QStringLiteral("Must declare the scalar variable \"@%1\".")
-                          .arg(QString::fromStdString(v.first)));
-        const std::string* type = &kUntyped;
-        for (const auto& d : declared)
-            if (d.first == v.first) type = &d.second;
-        targets.emplace_back(place, type);
-    }
+    if (unit.declares) variables_.declare(unit.variables, scope);
+    const std::vector<DeclaredVariables::Target> targets =
+        variables_.targets(unit.variables, scope);
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, unit.sql, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
@@ -298,9 +270,8 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
         const int columns = std::min(sqlite3_column_count(st), static_cast<int>(targets.size()));
         for (int c = 0; c < columns; ++c) {
             try {
-                *targets[static_cast<size_t>(c)].first =
-                    assignedValue(readValue(sqlite3_column_value(st, c)),
-                                  *targets[static_cast<size_t>(c)].second);
+                const DeclaredVariables::Target& t = targets[static_cast<size_t>(c)];
+                *t.place = assignedValue(readValue(sqlite3_column_value(st, c)), *t.type);
             } catch (const TsqlError& e) {
                 fail(245, e.text);
             }
@@ -635,11 +606,7 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
         ~Leave() { --n; }
     } leave{nesting_};
     const CountWhenDone count(session_.statements, *body);
-    declared_.emplace_back();
-    struct Forget {
-        std::vector<std::vector<std::pair<std::string, std::string>>>& frames;
-        ~Forget() { frames.pop_back(); }
-    } forget{declared_};
+    const DeclaredVariables::ProcedureFrame frame(variables_);
     runUnits(*body, body->units, scope);
 }
 

@@ -12,6 +12,7 @@
 #include "../RowSet.h"
 #include "CompiledBatch.h"
 #include "Session.h"
+#include "VariableScope.h"
 
 namespace plat::db::embedded {
 
@@ -80,8 +81,7 @@ class BatchRunner {
     std::vector<QByteArray> utf8_;  // the values as bound, converted once per run
     int nesting_ = 0;
     size_t unitBegin_ = 0;
-    // The variables each running batch or procedure body declared (by name, with their types).
-    std::vector<std::vector<std::pair<std::string, std::string>>> declared_;
+    DeclaredVariables variables_;
 };
 
 }  // namespace plat::db::embedded

@@ -230,6 +230,20 @@ TEST_F(EmbeddedEngineTest, ProceduresAreReplacedAndDropped) {
     c->execute(QStringLiteral("drop procedure if exists p1"));
 }
 
+TEST_F(EmbeddedEngineTest, ProcedureBodiesDeclareTheirOwnVariables) {
+    c->execute(QStringLiteral(
+        "create procedure dbo.p2 @a int as begin declare @v int = @a * 2; select @v end"));
+    // The body's @v is not the batch's, and each call starts without the last call's.
+    EXPECT_EQ(scalar(*c, QStringLiteral("declare @v int = 1; exec p2 3; exec p2 4")),
+              QStringLiteral("6"));
+    // Back in the batch, its own variables and their types are in effect again.
+    auto all = c->executeAll(QStringLiteral(
+        "declare @v varchar(2) = 'ab'; exec p2 5; set @v = 'z' + @v; select @v"));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].rows.value(0).toText(), QStringLiteral("za"));
+    c->execute(QStringLiteral("drop procedure p2"));
+}
+
 TEST_F(EmbeddedEngineTest, FailuresCarryTheEngineMessage) {
     struct ErrorCase {
         const char* sql;
@@ -242,6 +256,12 @@ TEST_F(EmbeddedEngineTest, FailuresCarryTheEngineMessage) {
          "not supplied."},
         {"exec pkiv_calculate_fixed_text 'a', 'b', 'c'", "too many arguments"},
         {"select @undeclared", "Must declare the scalar variable \"@undeclared\"."},
+        {"set @undeclared = 1", "Must declare the scalar variable \"@undeclared\"."},
+        {"print @undeclared", "Must declare the scalar variable \"@undeclared\"."},
+        {"exec pkiv_calculate_fixed_text @undeclared",
+         "Must declare the scalar variable \"@undeclared\"."},
+        {"declare @a int; declare @b int, @a varchar(3)",
+         "The variable name '@a' has already been declared."},
         {"if exists (select 1) begin select 1", "Incorrect syntax near 'end of batch'."},
         {"drop procedure nope", "Cannot drop the procedure 'nope'"},
     };
