@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "../RuntimeError.h"
 #include "OdbcBoundValue.h"
+#include "OdbcHandles.h"
+#include "OdbcPreparedStatements.h"
 #include "TdsServer.h"
 
 namespace plat::db {
@@ -111,8 +111,10 @@ void ensureUtf8Ctype() {
 }  // namespace
 
 struct OdbcEngine::Handles {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
+    // Declared in the order they go: statements before their connection, the connection before
+    // its environment.
+    EnvironmentHandle env;
+    ConnectionHandle dbc;
     bool connected = false;
     bool dead = false;
     int commandTimeout = 0;
@@ -123,42 +125,34 @@ struct OdbcEngine::Handles {
     std::mutex runningLock;
     SQLHSTMT running = SQL_NULL_HSTMT;
     std::atomic<bool> cancelRequested{false};
-    // Statements prepared for texts run with parameters, most recently used first.
-    struct Prepared {
-        SQLHSTMT stmt;
-        std::list<QString>::iterator use;
-    };
-    std::unordered_map<QString, Prepared> prepared;
-    std::list<QString> uses;
+    // Statements prepared for texts run with parameters.
+    OdbcPreparedStatements prepared{kPreparedLimit};
 
-    void dropPrepared() {
-        for (auto& [text, p] : prepared) SQLFreeHandle(SQL_HANDLE_STMT, p.stmt);
-        prepared.clear();
-        uses.clear();
-    }
-
-    // The statement kept prepared for `sql`, prepared now when there is none; a text that does
-    // not prepare is not kept and raises with the driver's message.
-    SQLHSTMT preparedFor(const QString& sql, std::vector<DriverMessage>& messages) {
-        if (auto it = prepared.find(sql); it != prepared.end()) {
-            uses.splice(uses.begin(), uses, it->second.use);
-            return it->second.stmt;
-        }
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
-            collect(SQL_HANDLE_DBC, dbc, true, messages);
+    // A new statement on the connection; raises with the driver's message when there is none.
+    StatementHandle newStatement(std::vector<DriverMessage>& messages) {
+        StatementHandle stmt;
+        if (!allocate(dbc.get(), stmt)) {
+            collect(SQL_HANDLE_DBC, dbc.get(), true, messages);
             checkDead(messages, SQL_NULL_HSTMT);
             throw RuntimeError(kStatementError,
                                messages.empty()
                                    ? QStringLiteral("The statement could not be prepared.")
                                    : messages.back().description);
         }
-        const SQLRETURN rc = SQLPrepareW(stmt, const_cast<SQLWCHAR*>(wide(sql)),
+        return stmt;
+    }
+
+    // The statement kept prepared for `sql`, prepared now when there is none; a text that does
+    // not prepare is not kept and raises with the driver's message.
+    SQLHSTMT preparedFor(const QString& sql, std::vector<DriverMessage>& messages) {
+        if (const SQLHSTMT kept = prepared.find(sql)) return kept;
+        StatementHandle stmt = newStatement(messages);
+        const SQLRETURN rc = SQLPrepareW(stmt.get(), const_cast<SQLWCHAR*>(wide(sql)),
                                          static_cast<SQLINTEGER>(sql.size()));
         if (!succeeded(rc)) {
             const size_t before = messages.size();
-            collect(SQL_HANDLE_STMT, stmt, true, messages);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            collect(SQL_HANDLE_STMT, stmt.get(), true, messages);
+            stmt.reset();
             checkDead(messages, SQL_NULL_HSTMT);
             QString text = QStringLiteral("The statement could not be prepared.");
             for (size_t i = before; i < messages.size(); ++i)
@@ -168,28 +162,14 @@ struct OdbcEngine::Handles {
                 }
             throw RuntimeError(kStatementError, text);
         }
-        if (prepared.size() >= kPreparedLimit) {
-            auto last = prepared.find(uses.back());
-            SQLFreeHandle(SQL_HANDLE_STMT, last->second.stmt);
-            prepared.erase(last);
-            uses.pop_back();
-        }
-        uses.push_front(sql);
-        prepared.emplace(sql, Prepared{stmt, uses.begin()});
-        return stmt;
+        return prepared.keep(sql, std::move(stmt));
     }
 
     void release() {
-        dropPrepared();
-        if (dbc != SQL_NULL_HDBC) {
-            if (connected) SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-            dbc = SQL_NULL_HDBC;
-        }
-        if (env != SQL_NULL_HENV) {
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
-            env = SQL_NULL_HENV;
-        }
+        prepared.clear();
+        if (dbc && connected) SQLDisconnect(dbc.get());
+        dbc.reset();
+        env.reset();
         connected = false;
     }
 
@@ -200,8 +180,8 @@ struct OdbcEngine::Handles {
         SQLWCHAR description[512];
         SQLSMALLINT dsnLength = 0, descriptionLength = 0;
         SQLUSMALLINT direction = SQL_FETCH_FIRST;
-        while (succeeded(SQLDataSourcesW(env, direction, dsn, SQL_MAX_DSN_LENGTH + 1, &dsnLength,
-                                         description, 512, &descriptionLength))) {
+        while (succeeded(SQLDataSourcesW(env.get(), direction, dsn, SQL_MAX_DSN_LENGTH + 1,
+                                         &dsnLength, description, 512, &descriptionLength))) {
             direction = SQL_FETCH_NEXT;
             if (fromWide(dsn, dsnLength).compare(name, Qt::CaseInsensitive) == 0)
                 return fromWide(description, std::min<qsizetype>(descriptionLength, 511));
@@ -218,7 +198,8 @@ struct OdbcEngine::Handles {
     void checkDead(const std::vector<DriverMessage>& messages, SQLHSTMT failed) {
         if (dead) return;
         SQLUINTEGER state = SQL_CD_FALSE;
-        if (succeeded(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr)) &&
+        if (succeeded(
+                SQLGetConnectAttrW(dbc.get(), SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr)) &&
             state == SQL_CD_TRUE)
             dead = true;
         for (const auto& m : messages)
@@ -230,30 +211,28 @@ struct OdbcEngine::Handles {
 
     // Whether the server still answers a trivial statement on this connection.
     bool answers() const {
-        SQLHSTMT probe = SQL_NULL_HSTMT;
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &probe))) return false;
-        SQLSetStmtAttrW(probe, SQL_ATTR_QUERY_TIMEOUT,
+        StatementHandle probe;
+        if (!allocate(dbc.get(), probe)) return false;
+        SQLSetStmtAttrW(probe.get(), SQL_ATTR_QUERY_TIMEOUT,
                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kProbeTimeout)), 0);
         const QString sql = QStringLiteral("select 1");
-        const SQLRETURN rc = SQLExecDirectW(probe, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+        const SQLRETURN rc = SQLExecDirectW(probe.get(), const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
         bool alive = succeeded(rc) || rc == SQL_NO_DATA;
         if (!alive) {
             // A refusal for the state of a transaction still comes from a server that is there.
             std::vector<DriverMessage> refusal;
-            collect(SQL_HANDLE_STMT, probe, true, refusal);
+            collect(SQL_HANDLE_STMT, probe.get(), true, refusal);
             for (const auto& m : refusal)
                 if (m.sqlState.startsWith(QLatin1String("25"))) alive = true;
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, probe);
         return alive;
     }
 };
 
-OdbcEngine::OdbcEngine() : h_(new Handles) {}
+OdbcEngine::OdbcEngine() : h_(std::make_unique<Handles>()) {}
 
 OdbcEngine::~OdbcEngine() {
     h_->release();
-    delete h_;
 }
 
 void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, int commandTimeout,
@@ -268,13 +247,13 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
         h_->release();
         throw RuntimeError(kConnectError, text);
     };
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)) ||
-        !succeeded(SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION,
+    if (!allocate(SQL_NULL_HANDLE, h_->env) ||
+        !succeeded(SQLSetEnvAttr(h_->env.get(), SQL_ATTR_ODBC_VERSION,
                                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
-        !succeeded(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
+        !allocate(h_->env.get(), h_->dbc))
         fail(QStringLiteral("The ODBC driver manager could not be initialised."));
     SQLSetConnectAttrW(
-        h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+        h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(std::max(connectionTimeout, 0))), 0);
 
     const QString dataSource = settings.value(QStringLiteral("Data Source")).trimmed();
@@ -329,10 +308,10 @@ void OdbcEngine::open(const ConnectionString& settings, int connectionTimeout, i
         appendBraced(withPassword, password);
     }
     const SQLRETURN rc =
-        SQLDriverConnectW(h_->dbc, nullptr, const_cast<SQLWCHAR*>(wide(withPassword)), SQL_NTS,
-                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        SQLDriverConnectW(h_->dbc.get(), nullptr, const_cast<SQLWCHAR*>(wide(withPassword)),
+                          SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     withPassword.fill(QLatin1Char(' '));
-    collect(SQL_HANDLE_DBC, h_->dbc, !succeeded(rc), messages);
+    collect(SQL_HANDLE_DBC, h_->dbc.get(), !succeeded(rc), messages);
     if (!succeeded(rc))
         fail(QStringLiteral("Could not connect to the data source \"%1\".").arg(dataSource));
     h_->connected = true;
@@ -392,32 +371,27 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
                        std::vector<DriverMessage>& messages, std::vector<StatementResult>* all,
                        ResultSink* sink) {
     const bool kept = parameters != nullptr;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (kept) {
-        stmt = h_->preparedFor(sql, messages);
-    } else if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt))) {
-        collect(SQL_HANDLE_DBC, h_->dbc, true, messages);
-        h_->checkDead(messages, SQL_NULL_HSTMT);
-        throw RuntimeError(kStatementError,
-                           messages.empty() ? QStringLiteral("The statement could not be prepared.")
-                                            : messages.back().description);
-    }
-    // A kept statement is closed and its values let go; any other is freed.
+    // The batch's own statement; a kept one belongs to the cache.
+    StatementHandle own;
+    if (!kept) own = h_->newStatement(messages);
+    const SQLHSTMT stmt = kept ? h_->preparedFor(sql, messages) : own.get();
+    // Once the batch is over, a kept statement is closed and its values let go; any other is
+    // freed. Either only once no cancel can reach it.
     struct FreeStatement {
         SQLHSTMT s;
+        StatementHandle& own;
         Handles& h;
-        bool kept;
         ~FreeStatement() {
             const std::lock_guard lock(h.runningLock);
             h.running = SQL_NULL_HSTMT;
-            if (!kept) {
-                SQLFreeHandle(SQL_HANDLE_STMT, s);
-            } else if (h.dbc != SQL_NULL_HDBC) {
+            if (own) {
+                own.reset();
+            } else if (h.dbc) {
                 SQLFreeStmt(s, SQL_CLOSE);
                 SQLFreeStmt(s, SQL_RESET_PARAMS);
             }
         }
-    } freeStatement{stmt, *h_, kept};
+    } freeStatement{stmt, own, *h_};
     {
         const std::lock_guard lock(h_->runningLock);
         h_->running = stmt;

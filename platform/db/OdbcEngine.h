@@ -3,9 +3,11 @@
 // A Data Source that names a data source of the driver manager connects through it; any other
 // is a server for the SQL Server driver (FreeTDS by default; the environment variable
 // KIV_ODBC_DRIVER names another), named to FreeTDS as TdsServer.h says, with Database =
-// Initial Catalog, UID = User ID, PWD = Password, APP = KIV and the login's encryption level. A lost link marks the engine closed: after a
-// failed call, whatever the driver said, a server that no longer answers counts as lost.
+// Initial Catalog, UID = User ID, PWD = Password, APP = KIV and the login's encryption level. A
+// lost link marks the engine closed: after a failed call, whatever the driver said, a server that
+// no longer answers counts as lost.
 #include <QString>
+#include <memory>
 
 #include "../PlatformExport.h"
 #include "Engine.h"
@@ -55,7 +57,7 @@ class PLATFORM_EXPORT OdbcEngine : public Engine {
                std::vector<DriverMessage>& messages, std::vector<StatementResult>* all,
                ResultSink* sink = nullptr);
     struct Handles;
-    Handles* h_;
+    std::unique_ptr<Handles> h_;
 };
 
 }  // namespace plat::db

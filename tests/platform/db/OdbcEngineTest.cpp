@@ -108,6 +108,34 @@ TEST_F(SqliteOdbcTest, StreamedBatchHandsOverEachOutcome) {
               "count 2;columns a,b;row 1|0x00FF10;row 2|NULL;end 2");
 }
 
+// A text kept prepared runs again with other values; one that does not prepare raises with the
+// driver's message, and once it can prepare it does.
+TEST_F(SqliteOdbcTest, BoundTextsArePreparedOnceAndRunWithEachValue) {
+    c.execute(QStringLiteral("drop table if exists bound; drop table if exists later"));
+    c.execute(QStringLiteral("create table bound (k text, n integer)"));
+    c.execute(QStringLiteral("insert into bound values ('a', 1), ('b', 2), ('\u00e9', 3)"));
+    const QString byKey = QStringLiteral("select n from bound where k = ?");
+    const std::pair<const char*, const char*> keys[] = {
+        {"a", "1"}, {"b", "2"}, {"\u00e9", "3"}, {"a", "1"}};
+    for (const auto& [key, n] : keys) {
+        RowSet rs = c.executeBound(byKey, {QString::fromUtf8(key)});
+        ASSERT_TRUE(rs.isOpen()) << key;
+        EXPECT_EQ(rs.value(0).toText(), QString::fromUtf8(n)) << key;
+    }
+    const QString fromLater = QStringLiteral("select count(*) from later where x = ?");
+    try {
+        c.executeBound(fromLater, {QStringLiteral("1")});
+        ADD_FAILURE() << "no error";
+    } catch (const plat::RuntimeError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table")))
+            << e.description().toStdString();
+    }
+    c.execute(QStringLiteral("create table later (x text)"));
+    EXPECT_EQ(c.executeBound(fromLater, {QStringLiteral("1")}).value(0).toText(),
+              QStringLiteral("0"));
+    EXPECT_EQ(c.executeBound(byKey, {QStringLiteral("b")}).value(0).toText(), QStringLiteral("2"));
+}
+
 TEST_F(SqliteOdbcTest, FailingStatementRaisesTheDriverMessage) {
     try {
         c.execute(QStringLiteral("select * from no_such_table"));
