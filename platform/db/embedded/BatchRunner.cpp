@@ -8,6 +8,7 @@
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
+#include "StatementCells.h"
 #include "TsqlValue.h"
 #include "VariableScope.h"
 #include "Variables.h"
@@ -16,21 +17,6 @@ namespace plat::db::embedded {
 namespace {
 
 constexpr int kMaxNesting = 32;
-
-// Hands a row set made by the engine itself to a sink.
-void streamRows(RowSet& rows, ResultSink& sink) {
-    QStringList names;
-    for (int c = 0; c < rows.fieldCount(); ++c) names << rows.fieldName(c);
-    sink.columns(names);
-    long long count = 0;
-    std::vector<Value> values;
-    for (; !rows.eof(); rows.moveNext(), ++count) {
-        values.clear();
-        for (int c = 0; c < rows.fieldCount(); ++c) values.push_back(rows.value(c));
-        sink.row(values);
-    }
-    sink.endRows(count);
-}
 
 // Resets a kept statement (releasing its locks) and clears its values once it has run.
 class ResetWhenDone {
@@ -61,41 +47,6 @@ class CountWhenDone {
     StatementCache& cache_;
     CompiledBatch& batch_;
 };
-
-// The kept values of a statement's result stop at this many cells.
-constexpr size_t kKeptTexts = 16384;
-
-// The value of column `c` of the current row, which is cell `cell` of the result. A text equal
-// to the one the statement gave at that cell the last time is shared from `kept`.
-Value columnValue(sqlite3_stmt* st, int c, KeptStatement* kept, size_t cell, bool& grew) {
-    if (kept && cell < kKeptTexts && sqlite3_column_type(st, c) == SQLITE_TEXT) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(st, c)));
-        if (cell < kept->texts.size() && kept->texts[cell].bytes == bytes)
-            return Value(kept->texts[cell].value);
-        if (cell >= kept->texts.size()) kept->texts.resize(cell + 1);
-        KeptStatement::Text& slot = kept->texts[cell];
-        slot.bytes.assign(bytes);
-        slot.value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        grew = true;
-        return Value(slot.value);
-    }
-    switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-            return Value(static_cast<long long>(sqlite3_column_int64(st, c)));
-        case SQLITE_FLOAT:
-            return Value(sqlite3_column_double(st, c));
-        case SQLITE_NULL:
-            return Value();
-        case SQLITE_BLOB:
-            return Value(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                                           sqlite3_column_bytes(st, c)));
-        default:
-            return Value(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                  sqlite3_column_bytes(st, c)));
-    }
-}
 
 // Whether a statement is one whose count of changed rows SQLite reports (an insert, update or
 // delete, also behind a common table expression); other writes leave the count alone.
@@ -388,12 +339,7 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         ++rows;
         if (sink_ && columns > 0) {
             cells.clear();
-            for (int c = 0; c < columns; ++c)
-                cells.push_back(
-                    sqlite3_column_type(st, c) == SQLITE_BLOB
-                        ? Value(binaryText(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                                           sqlite3_column_bytes(st, c)))
-                        : columnValue(st, c, nullptr, 0, grew));
+            for (int c = 0; c < columns; ++c) cells.push_back(streamedValue(st, c));
             sink_->row(cells);
             continue;
         }
@@ -472,21 +418,6 @@ bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
     }
     session_.values.rowcount = 0;
     return true;
-}
-
-// The result's column names; a kept statement keeps them until SQLite prepares it again.
-QStringList BatchRunner::columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept) {
-    const int prepared = kept ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
-    if (kept && kept->namesPrepared == prepared && kept->names.size() == columns)
-        return kept->names;
-    QStringList names;
-    names.reserve(columns);
-    for (int c = 0; c < columns; ++c) names << QString::fromUtf8(sqlite3_column_name(st, c));
-    if (kept) {
-        kept->names = names;
-        kept->namesPrepared = prepared;
-    }
-    return names;
 }
 
 sqlite3_stmt* BatchRunner::internal(Session::Internal which) {

@@ -65,7 +65,6 @@ class BatchRunner {
     // The UTF-8 of the value of marker `n` (from 1); fails when there is none.
     const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
-    QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
 
     sqlite3_stmt* internal(Session::Internal which);
     void storeProcedure(const Unit& unit);
