@@ -17,7 +17,7 @@ TEST_F(EditorTest, TestButtonOpensTheBenchOnTheCurrentRecordAndTestsTheUnsavedRu
     ASSERT_EQ(e.state(), kiv::ctlEditKIV::State::Ready);
     QPushButton* test = e.findChild<QPushButton*>("cmdTest");
     ASSERT_TRUE(test);
-    EXPECT_EQ(test->text(), "Test...");
+    EXPECT_EQ(test->text(), "&Test...");  // shown as "Test...", Alt+T presses it
     EXPECT_EQ(test->property("TabIndex").toInt(), 11);
     EXPECT_EQ(form().cmdCancel->property("TabIndex").toInt(), 10);
 
