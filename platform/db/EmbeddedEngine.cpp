@@ -99,14 +99,14 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 void EmbeddedEngine::close() {
     if (!session_) return;
     session_->dropStatements();
-    if (!session_->registered) {
-        // No row was written under this session.
-    } else if (session_->file.unchanged()) {
+    // A session that never wrote its row has nothing to end; the rows of one whose file was
+    // replaced are in the old file, which nobody else sees.
+    if (session_->registered && session_->file.unchanged())
         endSession(session_->db.get(), session_->values.spid);
-    } else {
-        // The session's rows are in the old file, which nobody else sees: nothing to end.
-        closeReplaced(session_->db.get());
-    }
+    // Looked at again right before closing, whether or not the session wrote: SQLite does not
+    // copy the log of a moved file into it when the last connection closes, and the log's name
+    // may already belong to the new file, so what was committed would be left in neither.
+    if (!session_->file.unchanged()) closeReplaced(session_->db.get());
     session_.reset();
 }
 
