@@ -16,6 +16,7 @@
 
 #include "../RuntimeError.h"
 #include "OdbcBoundValue.h"
+#include "OdbcCells.h"
 #include "OdbcHandles.h"
 #include "OdbcPreparedStatements.h"
 #include "TdsServer.h"
@@ -33,10 +34,6 @@ constexpr size_t kPreparedLimit = 4096;         // statements kept prepared per 
 
 const SQLWCHAR* wide(const QString& s) {
     return reinterpret_cast<const SQLWCHAR*>(s.utf16());
-}
-
-QString fromWide(const SQLWCHAR* s, qsizetype length) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), length);
 }
 
 // A value inside an ODBC connection string; braced (as ODBC allows) only when a ";" or brace
@@ -450,18 +447,8 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
         SQLSMALLINT columns = 0;
         check(SQLNumResultCols(stmt, &columns));
         if (columns > 0 && (!result || all || sink)) {
-            QStringList names;
-            std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
-            std::vector<SQLSMALLINT> scales(static_cast<size_t>(columns));
-            for (SQLSMALLINT c = 1; c <= columns; ++c) {
-                SQLWCHAR name[512] = {};
-                SQLSMALLINT nameLength = 0, nullable = 0;
-                SQLULEN size = 0;
-                check(SQLDescribeColW(stmt, c, name, 512, &nameLength, &types[c - 1], &size,
-                                      &scales[c - 1], &nullable));
-                names << fromWide(name, std::min<qsizetype>(nameLength, 511));
-            }
-            if (sink) sink->columns(names);
+            OdbcColumns described(stmt, columns, check);
+            if (sink) sink->columns(described.names);
             std::vector<std::vector<Value>> rows;
             std::vector<Value> row;
             long long fetchedRows = 0;
@@ -469,99 +456,7 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
             while ((fetched = SQLFetch(stmt)) != SQL_NO_DATA) {
                 check(fetched);
                 ++fetchedRows;
-                row.clear();
-                row.reserve(static_cast<size_t>(columns));
-                for (SQLSMALLINT c = 1; c <= columns; ++c) {
-                    const SQLSMALLINT type = types[c - 1];
-                    SQLLEN indicator = 0;
-                    switch (type) {
-                        case SQL_BIT: {
-                            unsigned char b = 0;
-                            check(SQLGetData(stmt, c, SQL_C_BIT, &b, sizeof b, &indicator));
-                            row.push_back(indicator == SQL_NULL_DATA ? Value::null()
-                                                                     : Value(b != 0));
-                            continue;
-                        }
-                        case SQL_TINYINT:
-                        case SQL_SMALLINT:
-                        case SQL_INTEGER:
-                        case SQL_BIGINT: {
-                            long long n = 0;
-                            check(SQLGetData(stmt, c, SQL_C_SBIGINT, &n, sizeof n, &indicator));
-                            row.push_back(indicator == SQL_NULL_DATA ? Value::null() : Value(n));
-                            continue;
-                        }
-                        case SQL_NUMERIC:
-                        case SQL_DECIMAL:
-                            if (scales[c - 1] == 0) {
-                                long long n = 0;
-                                check(SQLGetData(stmt, c, SQL_C_SBIGINT, &n, sizeof n, &indicator));
-                                row.push_back(indicator == SQL_NULL_DATA ? Value::null()
-                                                                         : Value(n));
-                                continue;
-                            }
-                            [[fallthrough]];
-                        case SQL_REAL:
-                        case SQL_FLOAT:
-                        case SQL_DOUBLE: {
-                            double d = 0;
-                            check(SQLGetData(stmt, c, SQL_C_DOUBLE, &d, sizeof d, &indicator));
-                            row.push_back(indicator == SQL_NULL_DATA ? Value::null() : Value(d));
-                            continue;
-                        }
-                        default:
-                            break;
-                    }
-                    if (sink && (type == SQL_BINARY || type == SQL_VARBINARY ||
-                                 type == SQL_LONGVARBINARY)) {
-                        // Bytes of any length, in pieces, shown as SQL Server shows them.
-                        QByteArray bytes;
-                        char piece[8192];
-                        bool isNull = false;
-                        for (;;) {
-                            const SQLRETURN rc =
-                                SQLGetData(stmt, c, SQL_C_BINARY, piece, sizeof piece, &indicator);
-                            if (rc == SQL_NO_DATA) break;
-                            check(rc);
-                            if (indicator == SQL_NULL_DATA) {
-                                isNull = true;
-                                break;
-                            }
-                            const size_t got =
-                                rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL
-                                    ? std::min(sizeof piece, static_cast<size_t>(indicator))
-                                    : sizeof piece;
-                            bytes.append(piece, static_cast<qsizetype>(got));
-                            if (rc == SQL_SUCCESS) break;
-                        }
-                        row.push_back(isNull ? Value()
-                                             : Value(binaryText(bytes.constData(), bytes.size())));
-                        continue;
-                    }
-                    // Text of any length: read in pieces while the driver reports truncation and
-                    // convert the collected UTF-16 once, so that no character is split.
-                    std::u16string text;
-                    SQLWCHAR buffer[4096];
-                    bool isNull = false;
-                    for (;;) {
-                        const SQLRETURN rc =
-                            SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
-                        if (rc == SQL_NO_DATA) break;
-                        check(rc);
-                        if (indicator == SQL_NULL_DATA) {
-                            isNull = true;
-                            break;
-                        }
-                        const size_t capacity = std::size(buffer) - 1;
-                        size_t got = capacity;
-                        if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
-                            got = std::min(capacity,
-                                           static_cast<size_t>(indicator) / sizeof(SQLWCHAR));
-                        text.append(reinterpret_cast<const char16_t*>(buffer), got);
-                        if (rc == SQL_SUCCESS) break;
-                    }
-                    row.push_back(isNull ? Value() : Value(QString::fromStdU16String(text)));
-                }
+                readOdbcRow(stmt, described, sink != nullptr, row, check);
                 if (sink)
                     sink->row(row);
                 else
@@ -570,9 +465,9 @@ RowSet OdbcEngine::run(const QString& sql, const std::vector<QString>* parameter
             if (sink)
                 sink->endRows(fetchedRows);
             else if (all)
-                all->push_back({RowSet(std::move(names), std::move(rows)), -1});
+                all->push_back({RowSet(std::move(described.names), std::move(rows)), -1});
             else
-                result.emplace(std::move(names), std::move(rows));
+                result.emplace(std::move(described.names), std::move(rows));
         } else if ((all || sink) && columns == 0) {
             SQLLEN count = -1;
             if (succeeded(SQLRowCount(stmt, &count)) && count >= 0) {
