@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
     const bool script = !options.scriptFile.isEmpty();
     if (script) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own event loop in place of GLib's, which signals itself with a system call for
+        // every event posted (a hundred at the panel's start); a script needs no GLib source.
+        qputenv("QT_NO_GLIB", "1");
     } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
