@@ -98,15 +98,19 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
 
 void EmbeddedEngine::close() {
     if (!session_) return;
-    session_->dropStatements();
     // A session that never wrote its row has nothing to end; the rows of one whose file was
     // replaced are in the old file, which nobody else sees.
-    if (session_->registered && session_->file.unchanged())
+    if (session_->registered && session_->file.unchanged()) {
+        session_->dropStatements();
         endSession(session_->db.get(), session_->values.spid);
-    // Looked at again right before closing, whether or not the session wrote: SQLite does not
-    // copy the log of a moved file into it when the last connection closes, and the log's name
-    // may already belong to the new file, so what was committed would be left in neither.
-    if (!session_->file.unchanged()) closeReplaced(session_->db.get());
+    }
+    closeSession();
+}
+
+void EmbeddedEngine::closeSession() {
+    session_->dropStatements();
+    // Closed while the session (whose handlers SQLite may use while closing) still lives.
+    closeFile(session_->db.release(), session_->file.key());
     session_.reset();
 }
 
@@ -115,10 +119,8 @@ void EmbeddedEngine::lostFile(std::vector<DriverMessage>& messages) {
         QStringLiteral(
             "The database file \"%1\" was deleted or replaced; the connection is closed.")
             .arg(QString::fromUtf8(session_->file.path()));
-    // The session's rows are in the old file, which nobody else sees: nothing to end. The log
-    // and index names may already be the new file's.
-    closeReplaced(session_->db.get());
-    session_.reset();
+    // The session's rows are in the old file, which nobody else sees: nothing to end.
+    closeSession();
     messages.push_back({SQLITE_CANTOPEN, text, SQLITE_CANTOPEN, {}});
     throw RuntimeError(kConnectError, text);
 }

@@ -104,6 +104,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void setCacheBudget(size_t bytes);
 
   private:
+    // Closes the file (see closeFile: under the lock of its log's record) and ends the session.
+    void closeSession();
     // Closes the connection and fails as after a lost link: the file is no longer the one
     // opened.
     [[noreturn]] void lostFile(std::vector<DriverMessage>& messages);

@@ -125,11 +125,12 @@ bool hasEngineTables(sqlite3* db) {
     return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 2;
 }
 
-}  // namespace
-
-DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error) {
+// One opening under the record's lock; null with the text when it fails, or with `again` set
+// when the file was moved during the opening.
+DatabaseHandle openOnce(const QByteArray& path, int flags, int busyMilliseconds, QString* error,
+                        bool* again) {
     // Held until the first read has joined the log, so that no other opening clears it meanwhile.
-    const LogOwner owner(path);
+    LogOwner owner(path);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw,
                                    flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -143,11 +144,31 @@ DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds,
     sqlite3_db_config(raw, SQLITE_DBCONFIG_MAINDBNAME, "dbo");
     // The busy time-out must be set before switching to WAL, which itself may wait for a lock.
     sqlite3_busy_timeout(raw, busyMilliseconds);
-    if (!execSimple(raw, "select count(*) from dbo.sqlite_master", error) ||
-        !execSimple(raw, "pragma journal_mode = wal", error) ||
+    if (!execSimple(raw, "select count(*) from dbo.sqlite_master", error)) return nullptr;
+    // The log checked is the one of the file at the path then; the file opened is the one at
+    // the path now. Another file moved in between may have met the checked log: it is closed
+    // without touching the log, and opened again.
+    if (!owner.holds(raw)) {
+        discardOpening(db.release());
+        *again = true;
+        return nullptr;
+    }
+    if (!execSimple(raw, "pragma journal_mode = wal", error) ||
         !execSimple(raw, "pragma synchronous = normal", error))
         return nullptr;
     return db;
+}
+
+}  // namespace
+
+DatabaseHandle openFile(const QByteArray& path, int flags, int busyMilliseconds, QString* error) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool again = false;
+        DatabaseHandle db = openOnce(path, flags, busyMilliseconds, error, &again);
+        if (!again) return db;
+    }
+    *error = QStringLiteral("the file was replaced while it was being opened");
+    return nullptr;
 }
 
 void createFile(const QString& path) {

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <string>
 
 struct sqlite3;
 
@@ -21,8 +22,11 @@ class FileIdentity {
     static constexpr std::chrono::milliseconds kReadInterval{100};
 
     FileIdentity() = default;
-    // The main file of `db`; nothing to watch for an in-memory database.
+    // The main file of `db`; nothing to watch for an in-memory database. When the file at the
+    // path is no longer the one `db` opened, that is known at once (unchanged() is false).
     static FileIdentity of(sqlite3* db);
+    // The file at `path` now (nothing known when there is none).
+    static FileIdentity at(const QByteArray& path);
 
     // At the start of a batch: false when the file changed. Looks only when the last look is
     // older than kReadInterval; otherwise the batch's first write looks (beforeWrite).
@@ -35,6 +39,9 @@ class FileIdentity {
     // file system). True when there is nothing to watch.
     bool unchanged() const;
     const QByteArray& path() const { return path_; }
+    // "device file-number" of the file as opened; empty when nothing is known (also when it had
+    // moved already when it was opened).
+    std::string key() const;
 
   private:
     bool look(Clock::time_point now);
@@ -43,6 +50,7 @@ class FileIdentity {
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool known_ = false;
+    bool moved_ = false;  // already when opened
     Clock::time_point lookedAt_{};
     bool looked_ = false;  // during this batch
 };
