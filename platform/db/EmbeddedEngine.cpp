@@ -93,6 +93,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_->registered = !busy;
     session_->file = FileIdentity::of(session_->db.get());
     session_->watch.install(session_->db.get(), busyMilliseconds);
+    session_->commits.install(session_->db.get());
     commandTimeout_ = commandTimeout;
 }
 
