@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
 
     // The page as the panel lays it out: items 41 pixels high, each with its two buttons, the
     // icon and the keyword; under them the Refresh button, the position text and the overview.
-    QImage picture(148, 304, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the panel's grab is: the picture is written without an alpha channel.
+    QImage picture(148, 304, QImage::Format_RGB32);
     picture.fill(QColor(0xFF, 0xFF, 0xF8));
     QPainter p(&picture);
     const QColor white(Qt::white), light = QApplication::palette().color(QPalette::Light);

@@ -1,35 +1,71 @@
 #include "kiv/icons/IconLibrary.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringList>
 #include <vector>
 
 #include "kiv/icons/frmResources.h"
 
 namespace {
 
-// The pictures' names from the manifest (number, key, package, version, name, licence; one
-// header line): the last part of the name's path, without a remark in brackets, in words.
-std::vector<QString> readNames() {
-    std::vector<QString> names;
-    QFile manifest(QStringLiteral(":/kiv/icons/MANIFEST.tsv"));
-    if (!manifest.open(QIODevice::ReadOnly)) return names;
-    static const QRegularExpression remark(QStringLiteral("\\s*\\(.*\\)\\s*$"));
-    manifest.readLine();  // the header
-    while (!manifest.atEnd()) {
-        const QStringList cells = QString::fromUtf8(manifest.readLine()).split(QLatin1Char('\t'));
-        if (cells.size() < 5) continue;
-        const int number = cells[0].toInt();
-        if (number < 1) continue;
-        QString name = cells[4];
-        name.remove(remark);
-        name = name.section(QLatin1Char('/'), -1).replace(QLatin1Char('-'), QLatin1Char(' '));
-        if (names.size() < static_cast<size_t>(number)) names.resize(static_cast<size_t>(number));
-        names[static_cast<size_t>(number - 1)] = name.trimmed();
+// The icon set's manifest (number, key, package, version, name, licence; one header line), read
+// once, and where each picture's line starts. A screen reader's name is asked for each picture
+// a page shows, so only that line is taken apart, not the 680 of the file.
+class Manifest {
+  public:
+    Manifest() {
+        QFile file(QStringLiteral(":/kiv/icons/MANIFEST.tsv"));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        text_ = file.readAll();
+        for (qsizetype at = text_.indexOf('\n') + 1; at > 0 && at < text_.size();) {
+            const qsizetype end = lineEnd(at);
+            int number = 0;
+            qsizetype digit = at;
+            for (; digit < end && text_[digit] >= '0' && text_[digit] <= '9'; ++digit)
+                number = number * 10 + (text_[digit] - '0');
+            if (digit > at && digit < end && text_[digit] == '\t' && number >= 1 &&
+                number <= frmResources::kIconCount) {
+                if (starts_.size() < static_cast<size_t>(number))
+                    starts_.resize(static_cast<size_t>(number), -1);
+                starts_[static_cast<size_t>(number - 1)] = at;
+            }
+            at = end + 1;
+        }
     }
-    return names;
-}
+
+    // The name cell of picture `number`'s line: the last part of its path, without a remark in
+    // brackets at its end, in words ("apps/help-browser (letter i ...)" gives "help browser").
+    QString name(int number) const {
+        if (number < 1 || static_cast<size_t>(number) > starts_.size()) return {};
+        const qsizetype at = starts_[static_cast<size_t>(number - 1)];
+        if (at < 0) return {};
+        const qsizetype end = lineEnd(at);
+        qsizetype from = at;  // the fifth cell: after the fourth tab
+        for (int tab = 0; tab < 4; ++tab) {
+            from = text_.indexOf('\t', from) + 1;
+            if (from <= 0 || from > end) return {};
+        }
+        qsizetype to = text_.indexOf('\t', from);
+        if (to < 0 || to > end) to = end;
+        QString name = QString::fromUtf8(text_.constData() + from, to - from).trimmed();
+        if (name.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = name.indexOf(QLatin1Char('('));
+            if (open >= 0) name.truncate(open);
+        }
+        return name.section(QLatin1Char('/'), -1)
+            .replace(QLatin1Char('-'), QLatin1Char(' '))
+            .trimmed();
+    }
+
+  private:
+    qsizetype lineEnd(qsizetype at) const {
+        const qsizetype end = text_.indexOf('\n', at);
+        return end < 0 ? text_.size() : end;
+    }
+
+    QByteArray text_;
+    std::vector<qsizetype> starts_;  // by number - 1; -1 where the manifest has no line
+};
 
 }  // namespace
 
@@ -50,9 +86,8 @@ QString IconLibrary::key(int number) {
 }
 
 QString IconLibrary::name(int number) {
-    thread_local const std::vector<QString> names = readNames();
-    if (number < 1 || static_cast<size_t>(number) > names.size()) return {};
-    return names[static_cast<size_t>(number - 1)];
+    thread_local const Manifest manifest;
+    return manifest.name(number);
 }
 
 QString IconLibrary::pictureFile(int number, bool twice) {

@@ -2,9 +2,31 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
+
+constexpr std::u16string_view kPathPattern = u":/kiv/icons/png/0000.png";
+constexpr std::size_t kDigitsAt = kPathPattern.find(u'0');
+
+// The pattern with `number`'s last four digits written in.
+constexpr void writeDigits(char16_t* path, int number) {
+    for (int k = 3; k >= 0; --k, number /= 10) path[kDigitsAt + k] = char16_t(u'0' + number % 10);
+}
+
+// Every picture's path, written when the library is compiled: the panel's first page lists all
+// the pictures without making a text for each (QString::fromRawData uses these in place).
+constexpr auto kIconPaths = [] {
+    std::array<std::array<char16_t, kPathPattern.size()>, frmResources::kIconCount> paths{};
+    for (int n = 1; n <= frmResources::kIconCount; ++n) {
+        auto& path = paths[static_cast<std::size_t>(n - 1)];
+        std::copy(kPathPattern.begin(), kPathPattern.end(), path.begin());
+        writeDigits(path.data(), n);
+    }
+    return paths;
+}();
 
 // Keys of the message symbols at the head of the set, in two styles.
 constexpr std::array<const char*, 8> kKeys = {"StopSign",     "Question",    "Exclamation",
@@ -25,13 +47,15 @@ std::vector<ImageList::Entry> iconEntries() {
 
 }  // namespace
 
-// The four digits written into a copy of the pattern (QString::arg would parse the pattern
-// again for each of hundreds of pictures, at the panel's start).
 QString frmResources::iconPath(int number) {
-    static constexpr QStringView kPattern = u":/kiv/icons/png/0000.png";
-    QString path = kPattern.toString();
-    QChar* digits = path.data() + path.indexOf(QLatin1Char('0'));
-    for (int k = 3; k >= 0; --k, number /= 10) digits[k] = QChar(u'0' + number % 10);
+    if (number >= 1 && number <= kIconCount) {
+        const auto& path = kIconPaths[static_cast<std::size_t>(number - 1)];
+        return QString::fromRawData(reinterpret_cast<const QChar*>(path.data()),
+                                    static_cast<qsizetype>(path.size()));
+    }
+    QString path =
+        QString::fromUtf16(kPathPattern.data(), static_cast<qsizetype>(kPathPattern.size()));
+    writeDigits(reinterpret_cast<char16_t*>(path.data()), number);
     return path;
 }
 

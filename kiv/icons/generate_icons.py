@@ -512,7 +512,9 @@ def main():
             os.remove(os.path.join(png_dir, f))
     manifest = ["number\tkey\tpackage\tversion\tname\tlicence"]
     qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '  <qresource prefix="/kiv/icons">',
-           '    <file>MANIFEST.tsv</file>']
+           '    <!-- Stored as it is: its lines are read as soon as the panel names its first',
+           '         pictures for screen readers, with no decompression at start. -->',
+           '    <file compression-algorithm="none">MANIFEST.tsv</file>']
     for n in range(1, COUNT + 1):
         ref = chosen[n]
         rgba = pngio.normalise(sources.rgba(ref))

@@ -1,11 +1,8 @@
 #include "ItemLook.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QPalette>
-#include <QPolygon>
 #include <QWidget>
 
 namespace kivdetail::look {
@@ -34,31 +31,11 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-namespace {
-
-// Kept as an image, which may outlive the application object, and shared by the items.
-QImage drawDefaultIcon() {
-    QImage pixmap(32, 32, QImage::Format_ARGB32_Premultiplied);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.5));
-    painter.setBrush(QColor(0xFF, 0xD7, 0x00));
-    painter.drawPolygon(QPolygon({QPoint(16, 2), QPoint(30, 29), QPoint(2, 29)}));
-    painter.setPen(Qt::black);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(18);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(2, 9, 28, 20), Qt::AlignCenter, QStringLiteral("!"));
-    painter.end();
-    return pixmap;
-}
-
-}  // namespace
-
 QPixmap defaultIcon() {
-    thread_local const QImage icon = drawDefaultIcon();
+    // Kept as an image, which may outlive the application object, and shared by the items.
+    thread_local const QImage icon =
+        QImage(QStringLiteral(":/kivdetail/item/default-icon.png"))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return QPixmap::fromImage(icon);
 }
 

@@ -17,7 +17,8 @@ QColor systemColour(SystemColour index);
 // palette set again unchanged would still be propagated and repolished).
 void setBackground(QWidget* widget, const QColor& colour);
 
-// The picture the icon box shows until the container assigns one: drawn once per thread.
+// The picture the icon box shows until the container assigns one (a warning triangle, a
+// resource of the library): read once per thread.
 QPixmap defaultIcon();
 
 }  // namespace kivdetail::look

@@ -2,6 +2,8 @@
 // syntax or meaning SQLite does not share.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "ConversionFunctions.h"
 #include "FormsWriter.h"
@@ -15,8 +17,9 @@ namespace {
 
 using Kind = TsqlToken::Kind;
 
-// Words that are never an operand where they stand: clause and operator words.
-constexpr const char* kClauseWords[] = {
+// Words that are never an operand where they stand: clause and operator words, in alphabetical
+// order (looked up by halving: every word of every statement is looked up).
+constexpr std::string_view kClauseWords[] = {
     "abort",    "action",     "after",      "all",       "alter",     "and",       "as",
     "asc",      "autoincrement", "before",  "begin",     "between",   "by",        "cascade",
     "check",    "collate",    "commit",     "conflict",  "constraint", "create",   "cross",
@@ -37,10 +40,11 @@ constexpr const char* kClauseWords[] = {
     "view",     "when",       "where",      "window",    "with",      "within",
 };
 
+static_assert(std::is_sorted(std::begin(kClauseWords), std::end(kClauseWords)));
+
 bool isClauseWord(const std::string& w) {
-    for (const char* c : kClauseWords)
-        if (w == c) return true;
-    return false;
+    return std::binary_search(std::begin(kClauseWords), std::end(kClauseWords),
+                              std::string_view(w));
 }
 
 // Functions that keep their name and arguments but are words SQLite reserves: they are

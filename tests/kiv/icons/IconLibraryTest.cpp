@@ -76,6 +76,23 @@ TEST(IconLibrary, NumbersOutsideTheSetGiveNoPicture) {
     EXPECT_FALSE(IconLibrary::picture(679).isNull());
 }
 
+// Screen readers' names come from the manifest's name cell: its last path part in words, a
+// remark in brackets left out; nothing for numbers outside the set.
+TEST(IconLibrary, NamesArePathEndsInWordsWithoutRemarks) {
+    const struct {
+        int number;
+        const char* name;
+    } cases[] = {{1, "process stop"},
+                 {4, "help browser"},
+                 {99, "blue circle"},
+                 {679, "drive removable media"},
+                 {0, ""},
+                 {680, ""},
+                 {-1, ""},
+                 {INT_MAX, ""}};
+    for (const auto& c : cases) EXPECT_EQ(IconLibrary::name(c.number), c.name) << c.number;
+}
+
 TEST(IconLibrary, EveryPictureIs32By32AndDiffersFromAllOthers) {
     QMap<QByteArray, int> seen;
     for (int n = 1; n <= IconLibrary::count(); ++n) {
