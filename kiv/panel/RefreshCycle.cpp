@@ -136,6 +136,9 @@ QString RefreshCycle::OverviewText(const QString& id) {
 void RefreshCycle::RefreshItems(const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
     inRefreshItems_ = true;
+    // What the run changes on the page (icon boxes of emptied slots, the automating item)
+    // shows with the page, or when events run first.
+    page_.holdDisplay();
     // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
     std::vector<AlertRule> rules;
     rules.swap(spareRules_);

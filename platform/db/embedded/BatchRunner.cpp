@@ -199,7 +199,7 @@ bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, condition, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
-    bind(st, scope);
+    bind(st, fresh ? nullptr : &condition.kept.front(), scope);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
     return rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL &&
@@ -213,7 +213,7 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
     StatementHandle fresh;
     sqlite3_stmt* st = prepareSingle(batch, unit.sql, fresh);
     const ResetWhenDone reset(fresh ? nullptr : st);
-    bind(st, scope);
+    bind(st, fresh ? nullptr : &unit.sql.kept.front(), scope);
     long long rows = 0;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -232,41 +232,59 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
     session_.values.rowcount = unit.declares ? 0 : rows;
 }
 
-void BatchRunner::bind(sqlite3_stmt* st, const Scope& scope) {
-    const int count = sqlite3_bind_parameter_count(st);
-    for (int p = 1; p <= count; ++p) {
-        const char* name = sqlite3_bind_parameter_name(st, p);
-        if (const std::optional<size_t> n = markerOfParameter(name)) {
-            const QByteArray& bytes = boundValue(*n);
-            sqlite3_bind_text(st, p, bytes.constData(), static_cast<int>(bytes.size()),
+void BatchRunner::bind(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope) {
+    if (!kept) {
+        if (sqlite3_bind_parameter_count(st) > 0) bind(st, parametersOf(st), scope);
+        return;
+    }
+    if (!kept->parametersFound) {
+        kept->parameters = parametersOf(st);
+        kept->parametersFound = true;
+    }
+    bind(st, kept->parameters, scope);
+}
+
+void BatchRunner::bind(sqlite3_stmt* st, const std::vector<BoundParameter>& parameters,
+                       const Scope& scope) {
+    using From = BoundParameter::From;
+    for (const BoundParameter& p : parameters) {
+        if (p.from == From::Marker) {
+            const QByteArray& bytes = boundValue(p.marker);
+            sqlite3_bind_text(st, p.index, bytes.constData(), static_cast<int>(bytes.size()),
                               SQLITE_STATIC);
             continue;
-        } else if (name && name[0] == '@') {
-            if (const Literal* v = lookup(scope, lowerAscii(name + 1))) {
-                bindLiteral(st, p, *v);
-                continue;
-            }
-        } else if (name && name[0] == ':') {
-            if (const std::optional<SystemValue> v = systemValueOfParameter(name)) {
-                if (*v == SystemValue::Identity && session_.values.identity == 0)
-                    sqlite3_bind_null(st, p);
-                else
-                    sqlite3_bind_int64(st, p, session_.values.get(*v));
-                continue;
-            }
         }
-        const QString shown = name ? QString::fromUtf8(name) : QStringLiteral("?");
-        fail(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(shown));
+        if (p.from == From::Variable) {
+            if (const Literal* v = lookup(scope, p.variable)) {
+                bindLiteral(st, p.index, *v);
+                continue;
+            }
+        } else if (p.from == From::System) {
+            if (p.system == SystemValue::Identity && session_.values.identity == 0)
+                sqlite3_bind_null(st, p.index);
+            else
+                sqlite3_bind_int64(st, p.index, session_.values.get(p.system));
+            continue;
+        }
+        fail(137, QStringLiteral("Must declare the scalar variable \"%1\".")
+                      .arg(QString::fromStdString(p.name)));
     }
 }
 
 const QByteArray& BatchRunner::boundValue(size_t n) {
     if (!values_ || n < 1 || n > values_->size())
         fail(137, QStringLiteral("Must declare the scalar variable \"?\"."));
-    if (utf8_.size() != values_->size()) utf8_.resize(values_->size());
-    QByteArray& bytes = utf8_[n - 1];
-    if (bytes.isNull()) bytes = (*values_)[n - 1].toUtf8();
-    return bytes;
+    // Kept by the session: the next batches mostly bind the same values (the same record's).
+    std::vector<Session::BoundText>& texts = session_.boundTexts;
+    if (texts.size() < values_->size()) texts.resize(values_->size());
+    Session::BoundText& text = texts[n - 1];
+    const QString& value = (*values_)[n - 1];
+    if (!text.converted || text.value != value || text.value.isNull() != value.isNull()) {
+        text.value = value;
+        text.bytes = value.toUtf8();
+        text.converted = true;
+    }
+    return text.bytes;
 }
 
 void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope& scope) {
@@ -319,9 +337,10 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         QString error;
         if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
     }
-    bind(st, scope);
+    bind(st, kept, scope);
     if (writes && !session_.file.beforeWrite()) throw FileGone{};
     const bool inTransaction = !sqlite3_get_autocommit(db);
+    const unsigned long long commitsBefore = session_.commits.count();
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     if (writes) sqlite3_set_last_insert_rowid(db, 0);
@@ -357,8 +376,9 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         failSqlite();
     }
     // A write is done once it is committed, and only when its file was still at the path then:
-    // a file replaced meanwhile has taken it out of sight, and it counts as failed.
-    if (sqlite3_get_autocommit(db) && (writes || inTransaction) && !session_.file.unchanged())
+    // a file replaced before or meanwhile has taken it out of sight, and it counts as failed.
+    if (isPragma(st)) session_.commits.journalModeMayHaveChanged(db);
+    if (committed(commitsBefore, writes || inTransaction) && !session_.file.unchanged())
         throw FileGone{};
     if (sqlite3_total_changes64(db) != changesBefore)
         session_.values.rowcount = sqlite3_changes64(db);
@@ -385,6 +405,21 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     } else if (all_ && writes && changesRows(st)) {
         all_->push_back({RowSet(), sqlite3_changes64(db)});
     }
+}
+
+bool BatchRunner::committed(unsigned long long commitsBefore, bool wrote) const {
+    if (session_.commits.count() != commitsBefore) return true;
+    // Out of WAL mode a commit leaves no count: every write that ended a transaction counts.
+    return !session_.commits.logged() && wrote && sqlite3_get_autocommit(session_.db.get());
+}
+
+bool BatchRunner::isPragma(sqlite3_stmt* st) {
+    const char* text = sqlite3_sql(st);
+    if (!text) return false;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    for (const char c : std::string_view("pragma"))
+        if (std::tolower(static_cast<unsigned char>(*text++)) != c) return false;
+    return true;
 }
 
 // The text of `st` without the blanks and semicolons after it.
@@ -440,6 +475,7 @@ sqlite3_stmt* BatchRunner::internal(Session::Internal which) {
 void BatchRunner::storeProcedure(const Unit& unit) {
     if (!session_.file.beforeWrite()) throw FileGone{};
     sqlite3* db = session_.db.get();
+    const unsigned long long commitsBefore = session_.commits.count();
     sqlite3_stmt* st = internal(Session::StoreProcedure);
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
@@ -450,17 +486,18 @@ void BatchRunner::storeProcedure(const Unit& unit) {
     const int rc = sqlite3_step(st);
     sqlite3_set_last_insert_rowid(db, previousRowid);
     if (rc != SQLITE_DONE) failSqlite();
-    if (sqlite3_get_autocommit(db) && !session_.file.unchanged()) throw FileGone{};
+    if (committed(commitsBefore, true) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
 }
 
 void BatchRunner::dropStoredProcedure(const Unit& unit) {
     if (!session_.file.beforeWrite()) throw FileGone{};
+    const unsigned long long commitsBefore = session_.commits.count();
     sqlite3_stmt* st = internal(Session::DropProcedure);
     const ResetWhenDone reset(st);
     sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
     if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
-    if (sqlite3_get_autocommit(session_.db.get()) && !session_.file.unchanged()) throw FileGone{};
+    if (committed(commitsBefore, true) && !session_.file.unchanged()) throw FileGone{};
     session_.values.rowcount = 0;
     if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
         fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "

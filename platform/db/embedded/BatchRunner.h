@@ -51,6 +51,10 @@ class BatchRunner {
     // whether `st` was one (and so is done).
     bool nestedTransaction(sqlite3_stmt* st);
     static std::string_view trimmedSql(sqlite3_stmt* st);
+    // Whether the statement that ran since the log's count was `commitsBefore` committed
+    // something into the file (`wrote`: it wrote, or it ended a transaction).
+    bool committed(unsigned long long commitsBefore, bool wrote) const;
+    static bool isPragma(sqlite3_stmt* st);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
@@ -61,8 +65,11 @@ class BatchRunner {
     sqlite3_stmt* prepareSingle(CompiledBatch& batch, StatementText& text, StatementHandle& fresh);
     // Declares and assigns the variables of an Assign unit (Variables.h).
     void assign(CompiledBatch& batch, Unit& unit, Scope& scope);
-    void bind(sqlite3_stmt* st, const Scope& scope);
-    // The UTF-8 of the value of marker `n` (from 1); fails when there is none.
+    // Binds the parameters of `st` (of `kept`, when kept, found at its first run).
+    void bind(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope);
+    void bind(sqlite3_stmt* st, const std::vector<BoundParameter>& parameters, const Scope& scope);
+    // The UTF-8 of the value of marker `n` (from 1), valid until the batch ends; fails when
+    // there is none.
     const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
 
@@ -77,7 +84,6 @@ class BatchRunner {
     std::vector<StatementResult>* all_ = nullptr;
     ResultSink* sink_ = nullptr;
     const std::vector<QString>* values_ = nullptr;
-    std::vector<QByteArray> utf8_;  // the values as bound, converted once per run
     int nesting_ = 0;
     size_t unitBegin_ = 0;
     DeclaredVariables variables_;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "../SqlScript.h"
+#include "Literal.h"
 #include "Rewriter.h"
 #include "TsqlForms.h"
 #include "Variables.h"
@@ -167,6 +168,31 @@ std::optional<size_t> markerOfParameter(const char* name) {
     constexpr std::string_view prefix = "@kivsys_marker";
     if (!name || std::string_view(name).substr(0, prefix.size()) != prefix) return std::nullopt;
     return static_cast<size_t>(std::atoll(name + prefix.size()));
+}
+
+std::vector<BoundParameter> parametersOf(sqlite3_stmt* st) {
+    std::vector<BoundParameter> out;
+    const int count = sqlite3_bind_parameter_count(st);
+    out.reserve(static_cast<size_t>(count));
+    for (int p = 1; p <= count; ++p) {
+        BoundParameter param;
+        param.index = p;
+        const char* name = sqlite3_bind_parameter_name(st, p);
+        param.name = name ? name : "?";
+        if (const std::optional<size_t> n = markerOfParameter(name)) {
+            param.from = BoundParameter::From::Marker;
+            param.marker = *n;
+        } else if (name && name[0] == '@') {
+            param.from = BoundParameter::From::Variable;
+            param.variable = lowerAscii(name + 1);
+        } else if (const std::optional<SystemValue> v =
+                       name && name[0] == ':' ? systemValueOfParameter(name) : std::nullopt) {
+            param.from = BoundParameter::From::System;
+            param.system = *v;
+        }
+        out.push_back(std::move(param));
+    }
+    return out;
 }
 
 std::string numberMarkers(std::string text) {

@@ -18,6 +18,20 @@
 
 namespace plat::db::embedded {
 
+// Where a statement parameter's value comes from, found once from the parameter's name.
+struct BoundParameter {
+    enum class From { Marker, Variable, System, Undeclared };
+    int index = 0;  // SQLite's, from 1
+    From from = From::Undeclared;
+    size_t marker = 0;                       // Marker: its number, from 1
+    std::string variable;                    // Variable: lower case without '@'
+    SystemValue system = SystemValue::Spid;  // System
+    std::string name;                        // as SQLite names it (for the error)
+};
+
+// The parameters of `st`, in SQLite's order.
+std::vector<BoundParameter> parametersOf(sqlite3_stmt* st);
+
 // A statement SQLite prepared from part of a text, kept for the next run.
 struct KeptStatement {
     KeptStatement(StatementHandle statement, size_t prepared)
@@ -37,6 +51,9 @@ struct KeptStatement {
     };
     std::vector<Text> texts;
     size_t cells = 0;  // in its last result: the next one's first guess
+    // Its parameters, found at its first run (SQLite preparing it again keeps its text).
+    std::vector<BoundParameter> parameters;
+    bool parametersFound = false;
 };
 
 // SQLite text of one or more statements, prepared on its first run.

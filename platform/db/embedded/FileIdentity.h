@@ -5,7 +5,10 @@
 // A look at the file system is one system call, as dear as running a small kept statement, so
 // batches do not each look: a batch that writes (or stores a procedure) looks before its first
 // write, and a batch that only reads looks when the last look is older than kReadInterval.
-// Writes therefore never reach a replaced file; reads may see the old one for that long.
+// Writes therefore never reach a replaced file; reads may see the old one for that long. A
+// file replaced while a write runs is noticed by the look after its commit (BatchRunner), made
+// only when the commit put something into the file (LogCommits): a write that changed nothing
+// has nothing to lose.
 #include <sys/types.h>
 
 #include <QByteArray>

@@ -2,10 +2,14 @@
 // What one open connection of the embedded engine holds: the file, its session number, the
 // system values the last statements left, the texts and statements kept for reuse, and the
 // engine's own statements on its tables.
+#include <QByteArray>
+#include <QString>
 #include <array>
+#include <vector>
 
 #include "BatchSyntax.h"
 #include "FileIdentity.h"
+#include "LogCommits.h"
 #include "SqliteHandles.h"
 #include "StatementCache.h"
 #include "StatementWatch.h"
@@ -19,7 +23,8 @@ struct Session {
     // The handlers' state, which SQLite may still use while it closes the file (declared
     // before it, so it goes after it). The session does not move once open.
     WatchSlot watch;
-    DatabaseHandle db;  // declared before them: every statement goes before the file is closed
+    LogCommits commits;  // what the connection committed into the file's log
+    DatabaseHandle db;   // declared before them: every statement goes before the file is closed
     SessionValues values;
     StatementCache statements;
     FileIdentity file;       // the file as opened
@@ -31,6 +36,15 @@ struct Session {
     bool registered = true;
 
     std::array<StatementHandle, InternalCount> internal;
+
+    // The last bound values of the batches' markers as bound (UTF-8), by marker: converted
+    // again only when a value changes.
+    struct BoundText {
+        QString value;
+        QByteArray bytes;
+        bool converted = false;
+    };
+    std::vector<BoundText> boundTexts;
 
     // Writes the session row of a session opened without it (see startSession), outside a
     // transaction only; whether the session has its row now, else the reason in `error`.

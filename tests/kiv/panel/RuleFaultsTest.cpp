@@ -80,6 +80,30 @@ TEST_F(PanelTest, EscapeOrRefreshStopsTheRunningRule) {
     }
 }
 
+// Events that run while the rules run (a long rule) show the emptied page, not the alerts of
+// the refresh before; the page shown afterwards has the new ones.
+TEST_F(PanelTest, ThePageShowsEmptiedWhileTheRulesRun) {
+    addRule(kDirect);
+    kiv::ctlKIV& p = start();
+    p.show();
+    addRule(kRunaway);
+    auto* label = detail(p, 0)->findChild<QLabel*>("lblKeyword");
+    ASSERT_EQ(label->text(), "D 100");
+    bool seen = false, emptied = false;
+    desk.setProcessEventsHook([&] {
+        if (seen || desk.busyCursorDepth() == 0) return;
+        seen = true;
+        emptied = label->isHidden() && label->text().isEmpty() && alertIcon(p, 0)->icon() == 0;
+        QTest::keyClick(&p, Qt::Key_Escape);
+    });
+    notice(p, "200");
+    desk.setProcessEventsHook({});
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(label->text(), "D 200");
+    EXPECT_FALSE(label->isHidden());
+}
+
 TEST_F(PanelTest, RuleTimeLimitStopsARuleThatRunsTooLong) {
     db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
     addRule(kRunaway);

@@ -240,6 +240,8 @@ TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
         "create procedure Other as select 1",
         "drop procedure AddRow",
         "if 1 = 1 update T set a = 3",
+        "begin transaction; insert into T values (2); insert into T values (3); commit tran",
+        "create table U (b integer)",
     };
     for (const char* batch : writes) {
         SCOPED_TRACE(batch);
@@ -297,10 +299,13 @@ TEST(EmbeddedFile, AFileMovedOverTheNameNeverMeetsTheOldFilesLog) {
 
 // A write that was checked before the file was replaced and committed after it went into the
 // old file, out of sight: it is reported as failed.
-TEST(EmbeddedFile, AWriteDuringWhichTheFileIsReplacedIsReportedFailed) {
+static void writeDuringReplacement(bool logged) {
     dbtest::TempDatabase db;
     auto c = db.connect();
     c->execute(QStringLiteral("create table W (n integer)"));
+    if (!logged) {
+        EXPECT_EQ(scalar(*c, QStringLiteral("pragma journal_mode = 'delete'")), "delete");
+    }
     dbtest::TempDatabase other;
     other.connect()->execute(QStringLiteral("create table W (n integer)"));
     bool replaced = false;
@@ -323,6 +328,14 @@ TEST(EmbeddedFile, AWriteDuringWhichTheFileIsReplacedIsReportedFailed) {
     ASSERT_TRUE(replaced) << "the statement ended before the watch ran";
     EXPECT_EQ(c->state(), ObjectState::Closed);
     EXPECT_EQ(scalar(*db.connect(), QStringLiteral("select count(*) from W")), "0");
+}
+
+// Also by a connection out of WAL mode, where no log tells that a commit wrote.
+TEST(EmbeddedFile, AWriteDuringWhichTheFileIsReplacedIsReportedFailed) {
+    for (const bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "WAL mode" : "out of WAL mode");
+        writeDuringReplacement(logged);
+    }
 }
 
 // A stream of writes while the file is replaced, with another connection idle on the old file:
