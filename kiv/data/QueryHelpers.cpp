@@ -38,7 +38,7 @@ bool Exec_SQL_No_Return(const QString& sql) {
     const bool ran = onSharedConnection(
         proc, [&](Connection& c) { c.execute(sql, CommandOptions::Unspecified); });
     // A write that ran: the database takes writes again after a full disk.
-    if (ran) detail::noteReached();
+    if (ran) detail::noteWriteRan();
     return ran;
 }
 

@@ -44,6 +44,7 @@ struct ConnectionState {
     // The statement watch the shared connection is given, also when made again.
     std::function<void()> watchTick;
     int watchLimit = 0;
+    int lockWait = 0;  // seconds, see BoundLockWait
     // The database could not be reached (the link lost, the file gone, the disk full) and has
     // not been since; why, as the client said it (masked).
     bool bAway = false;
@@ -52,6 +53,8 @@ struct ConnectionState {
     QString sOpenFailure;
     // How many QuietWhileAway live.
     int quiet = 0;
+    // How many failures meant the database could not be reached.
+    unsigned long awayFailures = 0;
 };
 
 thread_local ConnectionState t;
@@ -88,6 +91,7 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
         if (!t.cnShared) {
             t.cnShared = plat::db::ConnectionFactory::create();
             t.cnShared->setWatch(t.watchTick, t.watchLimit);
+            t.cnShared->setLockWait(t.lockWait);
         }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
@@ -207,7 +211,16 @@ QString DatabaseAwayReason() {
     return t.sAwayReason;
 }
 
+unsigned long DatabaseAwayFailures() {
+    return t.awayFailures;
+}
+
+void DatabaseReachedUnlessFailedSince(unsigned long failures) {
+    if (t.awayFailures == failures) detail::noteReached();
+}
+
 bool detail::noteAway(const QString& reason) {
+    ++t.awayFailures;
     t.sAwayReason = reason;
     if (t.bAway) return t.quiet == 0;
     qCInfo(lcConnection) << "the database cannot be reached:" << reason;
@@ -230,6 +243,10 @@ void detail::noteReached() {
     t.sAwayReason.clear();
 }
 
+void detail::noteWriteRan() {
+    if (t.quiet == 0) noteReached();
+}
+
 bool detail::meansAway(Connection& connection, const RuntimeError& error) {
     if (error.number() == plat::db::kOperationCancelled) return false;
     if (connection.state() == ObjectState::Closed) return true;
@@ -241,6 +258,11 @@ void WatchStatements(std::function<void()> tick, int timeLimitSeconds) {
     t.watchTick = std::move(tick);
     t.watchLimit = std::max(timeLimitSeconds, 0);
     if (t.cnShared) t.cnShared->setWatch(t.watchTick, t.watchLimit);
+}
+
+void BoundLockWait(int seconds) {
+    t.lockWait = std::max(seconds, 0);
+    if (t.cnShared) t.cnShared->setLockWait(t.lockWait);
 }
 
 void CancelStatement() {

@@ -19,8 +19,11 @@ inline plat::db::Connection& require(plat::db::Connection* cn) {
 // Notes that the database cannot be reached for `reason`: whether to report it (when it could
 // be reached until now, or, while it is still away, outside a QuietWhileAway).
 bool noteAway(const QString& reason);
-// Notes that the database was reached (a write ran, or the connection was opened).
+// Notes that the database was reached (the connection was opened).
 void noteReached();
+// Notes that a statement that may write ran: the database counts as reached outside a
+// QuietWhileAway; inside one (a refresh) DatabaseReachedUnlessFailedSince decides.
+void noteWriteRan();
 // Whether the failure `error` of a statement on `connection` means the database cannot be
 // reached: the connection is no longer open, or the driver says so.
 bool meansAway(plat::db::Connection& connection, const plat::RuntimeError& error);

@@ -31,11 +31,17 @@ KIV_EXPORT plat::db::Connection* SharedConnectionIfOpen();
 // Opens the shared connection again with the saved login.
 KIV_EXPORT void Reconnect();
 // Whether the database could not be reached at the last try (the link lost, the file gone, the
-// disk full) and has not been reached since (a write ran, or the connection opened): the first
-// such failure is told, those that follow within a QuietWhileAway are not (QuietWhileAway.h).
-// Why, as the client said it.
+// disk full) and has not been reached since (a write ran outside a QuietWhileAway, a refresh's
+// statements all ran, or the connection opened): the first such failure is told, those that
+// follow within a QuietWhileAway are not (QuietWhileAway.h). Why, as the client said it.
 KIV_EXPORT bool DatabaseAway();
 KIV_EXPORT QString DatabaseAwayReason();
+// How many failures so far meant that the database could not be reached.
+KIV_EXPORT unsigned long DatabaseAwayFailures();
+// The statements since DatabaseAwayFailures() was `failures` have all reached the database
+// (none failed as away): it counts as reached again. (A statement that ran is no proof inside a
+// refresh: on a full disk the reads and a delete of nothing run, and only the write fails.)
+KIV_EXPORT void DatabaseReachedUnlessFailedSince(unsigned long failures);
 // Ends the session: closes the shared connection and forgets the saved login; always true.
 KIV_EXPORT bool ReleaseConnection();
 // Whether the server is the expected product and holds the tables and procedures the panel needs
@@ -85,6 +91,10 @@ KIV_EXPORT plat::db::RowSet FetchRS(const QString& sql, const std::vector<QStrin
 KIV_EXPORT void WatchStatements(std::function<void()> tick, int timeLimitSeconds);
 // Cancels the statement the shared connection is running, if any.
 KIV_EXPORT void CancelStatement();
+// Every statement of the shared connection, inside a rule run or not, waits for another
+// session's lock no longer than `seconds` (0: the connection's busy time-out); kept when the
+// connection is opened again (see plat::db::Connection::setLockWait).
+KIV_EXPORT void BoundLockWait(int seconds);
 
 // System parameters (SystemParams.cpp), read once and kept until invalidated; names are
 // matched without regard to case.

@@ -1,8 +1,11 @@
 #include "AlertPageView.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 #include "kiv/LibraryName.h"
@@ -84,11 +87,62 @@ void AlertPageView::backToFirstPage(Procedure& proc, int line) {
     proc(line + 20, [&] { iFirstShown_ = 1; });
 }
 
+void AlertPageView::holdDisplay() {
+    // A place holding the focus is not held: emptied, its hidden button passes the focus on.
+    const QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; i < kItems; ++i)
+        if (!focus || !detDetail_[i]->isAncestorOf(focus)) hold(i);
+    // Events that run before the page is shown (a long rule, a message) show what it holds.
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && !awake_) {
+        awake_ =
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, &AlertPageView::releaseAll);
+        aboutToBlock_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                &AlertPageView::releaseAll);
+    }
+}
+
 void AlertPageView::clear() {
+    holdDisplay();
     for (int i = 0; i < kItems; ++i) detDetail_[i]->ClearAll();
-    for (int i = 0; i < kShown; ++i) picAlertIcon_[i]->removePicture();
+    for (int i = 0; i < kShown; ++i) setIconBox(i, 0, std::nullopt);
     // A notice's tooltip would otherwise stay over the first alert of the next record.
     detDetail_[0]->setToolTip(QString());
+}
+
+void AlertPageView::hold(int place) {
+    if (held_[place]) return;
+    held_[place] = true;
+    detDetail_[place]->holdDisplay();
+}
+
+void AlertPageView::release(int place) {
+    if (!held_[place]) return;
+    held_[place] = false;
+    detDetail_[place]->releaseDisplay();
+    if (place < kShown) setIconBox(place, std::nullopt, std::nullopt);
+}
+
+void AlertPageView::unhookEvents() {
+    disconnect(awake_);
+    disconnect(aboutToBlock_);
+    awake_ = {};
+    aboutToBlock_ = {};
+}
+
+void AlertPageView::releaseAll() {
+    unhookEvents();
+    for (int i = 0; i < kItems; ++i) release(i);
+}
+
+void AlertPageView::setIconBox(int place, std::optional<int> icon, std::optional<bool> visible) {
+    PendingIcon& p = pendingIcons_[place];
+    if (icon) p.icon = icon;
+    if (visible) p.visible = visible;
+    if (held_[place]) return;
+    if (p.icon) picAlertIcon_[place]->setIcon(*p.icon);
+    if (p.visible) picAlertIcon_[place]->setVisible(*p.visible);
+    p = PendingIcon{};
 }
 
 bool AlertPageView::show(Procedure& proc, const AlertRun& run,
@@ -118,6 +172,11 @@ bool AlertPageView::show(Procedure& proc, const AlertRun& run,
         proc(250, [&] { last = page::lastShown(first, count); });
     }
 
+    // From here the places are filled one by one; those left over show empty now.
+    unhookEvents();
+    const int filled = first <= last ? std::min(last - first + 1, int{kShown}) : 0;
+    for (int p = filled; p < kItems; ++p) release(p);
+
     int place = 0;
     while (place < kShown && first <= last) {
         int icon = 0;
@@ -128,33 +187,37 @@ bool AlertPageView::show(Procedure& proc, const AlertRun& run,
             detDetail_[place]->setVisible(true);
         });
         proc(270, [&] {
-            if (icon > 0 && icon <= IconLibrary::count()) {
-                picAlertIcon_[place]->setIcon(icon);
-                picAlertIcon_[place]->setVisible(true);
-            } else {
-                picAlertIcon_[place]->removePicture();
-                picAlertIcon_[place]->setVisible(false);
-            }
+            if (icon > 0 && icon <= IconLibrary::count())
+                setIconBox(place, icon, true);
+            else
+                setIconBox(place, 0, false);
         });
+        release(place);
         ++first;
         ++place;
         proc(280, [&] { plat::DesktopServices::current().processEvents(); });
         // The panel may be gone, or a refresh that ran meanwhile may have drawn the page.
-        if (!self || !stillCurrent()) return false;
+        if (!self) return false;
+        if (!stillCurrent()) {
+            releaseAll();
+            return false;
+        }
     }
+    releaseAll();
     return true;
 }
 
 void AlertPageView::showNotice(Procedure& proc, int line, const QString& text,
                                const QString& description, int icon) {
     kivdetail::ctlAlertDetail* notice = detDetail_[0];
+    releaseAll();
     proc(line, [&] { notice->setKeyValue(QStringLiteral("0")); });
     proc(line + 10, [&] { notice->setAlertType(QStringLiteral("ID")); });
     proc(line + 20, [&] { notice->setKeyword(text); });
     proc(line + 30, [&] { notice->setToolTip(text); });
     proc(line + 40, [&] { notice->setDescription(description); });
     proc(line + 50, [&] { notice->setIcon(static_cast<std::int16_t>(icon)); });
-    proc(line + 60, [&] { picAlertIcon_[0]->setIcon(icon); });
+    proc(line + 60, [&] { setIconBox(0, icon, std::nullopt); });
     proc(line + 70, [&] { notice->setVisible(true); });
 }
 
@@ -174,7 +237,7 @@ void AlertPageView::automate(const AlertRun& run) {
 }
 
 void AlertPageView::hideIcon(int place) {
-    if (place >= 0 && place < kShown) picAlertIcon_[place]->setVisible(false);
+    if (place >= 0 && place < kShown) setIconBox(place, std::nullopt, false);
 }
 
 void AlertPageView::fitTo(int width, int height) {

@@ -3,10 +3,12 @@
 // sixth item that automates, the scroll control with the position text, and the overview text
 // under them. It shows one page of a rule run's alerts, pages through them, shows the notices
 // that stand in place of the alerts, and hands the alerts that ask for it to the automating item.
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kiv/KIVExport.h"
@@ -20,7 +22,7 @@ class ctlAlertDetail;
 namespace plat {
 class ActiveControl;
 class Procedure;
-}
+}  // namespace plat
 
 namespace kiv {
 
@@ -48,13 +50,20 @@ class KIV_EXPORT AlertPageView : public QObject {
     void backToFirstPage(plat::Procedure& proc, int line);
     void setFirstShown(int first) { iFirstShown_ = first; }
 
-    // Empties the six items and the icon boxes (their visibility unchanged).
+    // From here until the page is shown, or until events run first, the places keep what they
+    // show and take no clicks; what changes meanwhile (emptied items, hidden icon boxes) shows
+    // then, and a place filled again with what it showed is not drawn again.
+    void holdDisplay();
+    // Empties the six items and the icon boxes (their visibility unchanged), the display held.
     void clear();
     // Shows the page of `run`'s alerts that the scroll control points at, with the scroll
     // control and the position text, as statements 150 to 280 of `proc`. Pending events run
     // after each item; `stillCurrent` then tells whether this page is still wanted. Returns
-    // false when it is not (a refresh that ran meanwhile drew the current page).
-    bool show(plat::Procedure& proc, const AlertRun& run, const std::function<bool()>& stillCurrent);
+    // false when it is not (a refresh that ran meanwhile drew the current page). Places after
+    // the last one shown show empty from the start; the others until they are filled keep
+    // what they showed and take no clicks.
+    bool show(plat::Procedure& proc, const AlertRun& run,
+              const std::function<bool()>& stillCurrent);
     // A notice in place of the alerts, on place 0 as statements `line` to `line` + 70 of
     // `proc`: the item's keyword and tooltip `text`, its description `description`, its icon
     // (also in the icon box) `icon`; the item's window becomes visible.
@@ -84,6 +93,16 @@ class KIV_EXPORT AlertPageView : public QObject {
 
   private:
     void lblFixedText_DblClick();
+    // The display of a place waits for its filling (see clear()); release shows what the
+    // place's item and icon box hold.
+    void hold(int place);
+    void release(int place);
+    void releaseAll();
+    // Events no longer release the held places.
+    void unhookEvents();
+    // The icon box of `place`: its picture and visibility, at once or when the place is
+    // released.
+    void setIconBox(int place, std::optional<int> icon, std::optional<bool> visible);
 
     plat::ActiveControl& panel_;
     std::function<void()> redraw_;
@@ -93,6 +112,15 @@ class KIV_EXPORT AlertPageView : public QObject {
     UpDownControl* udScrollAlerts_ = nullptr;
     QLabel* lblMore_ = nullptr;
     QLabel* lblFixedText_ = nullptr;
+
+    struct PendingIcon {
+        std::optional<int> icon;
+        std::optional<bool> visible;
+    };
+    std::array<bool, kItems> held_{};
+    std::array<PendingIcon, kShown> pendingIcons_{};
+    // While places are held and before the page is shown: events about to run release them.
+    QMetaObject::Connection awake_, aboutToBlock_;
 };
 
 }  // namespace kiv

@@ -13,8 +13,11 @@ IconPictureBox::IconPictureBox(QWidget* parent) : QLabel(parent) {
 
 void IconPictureBox::setIcon(int number) {
     if (number > 0 && number <= IconLibrary::count()) {
+        const QPixmap picture = IconLibrary::picture(number);
+        // The picture shown already: nothing to lay out or draw again.
+        if (icon_ == number && pixmap().cacheKey() == picture.cacheKey()) return;
         icon_ = number;
-        setPixmap(IconLibrary::picture(number));
+        setPixmap(picture);
         // Screen readers name the picture by what it shows and describe it by its number and
         // its role, when it has one.
         const QString key = IconLibrary::key(number);
@@ -23,6 +26,7 @@ void IconPictureBox::setIcon(int number) {
                                      ? QStringLiteral("Icon %1").arg(number)
                                      : QStringLiteral("Icon %1 (%2)").arg(number).arg(key));
     } else {
+        if (icon_ == 0 && pixmap().isNull()) return;
         icon_ = 0;
         clear();
         setAccessibleName(QString());

@@ -16,7 +16,8 @@ class KIV_EXPORT IconPictureBox : public QLabel {
 
     int icon() const { return icon_; }
     // Shows picture `number` of the icon library; 0 or an unknown number removes the picture.
-    // The accessible name follows: "Icon 3 (Exclamation)", "Icon 120", or none.
+    // The accessible name follows: "Icon 3 (Exclamation)", "Icon 120", or none. The picture
+    // shown already changes nothing.
     void setIcon(int number);
     void removePicture() { setIcon(0); }
 

@@ -136,6 +136,9 @@ QString RefreshCycle::OverviewText(const QString& id) {
 void RefreshCycle::RefreshItems(const QString& id) {
     Procedure proc(QStringLiteral("KIV.ctlKIV.RefreshItems"));
     inRefreshItems_ = true;
+    // What the run changes on the page (icon boxes of emptied slots, the automating item)
+    // shows with the page, or when events run first.
+    page_.holdDisplay();
     // The list's memory is the last refresh's: thousands of rules are no fresh allocation.
     std::vector<AlertRule> rules;
     rules.swap(spareRules_);
@@ -146,14 +149,20 @@ void RefreshCycle::RefreshItems(const QString& id) {
         rules.swap(spareRules_);
         return;
     }
+    const unsigned long awayFailures = modSubroutines::DatabaseAwayFailures();
     proc(100, [&] { store_->ReadAlertRules(rules); });
+    const int limit = RuleRunWatch::ruleTimeLimit();
+    // The panel's own statements too (clearing its rows, an item's action, switching a rule
+    // off) wait for another session's lock no longer than a rule may run.
+    modSubroutines::BoundLockWait(limit);
     proc(110, [&] {
         // Escape or a press on Refresh cancels the running rule; the others go on.
-        const RuleRunWatch watch(RuleRunWatch::sharedConnection(), RuleRunWatch::ruleTimeLimit(),
-                                 cancel_);
+        const RuleRunWatch watch(RuleRunWatch::sharedConnection(), limit, cancel_);
         run_->RunAlertRules(rules, id, modSubroutines::sAuthID());
     });
-    // Rows of a run the database left half-way are not shown: the notice says why.
+    // A run whose statements all reached the database ends its absence; rows of a run the
+    // database left half-way are not shown: the notice says why.
+    modSubroutines::DatabaseReachedUnlessFailedSince(awayFailures);
     if (modSubroutines::DatabaseAway()) run_->setAlerts({});
     proc(120, [&] { run_->SortAlerts(); });
     proc(130, [&] { page_.automate(*run_); });

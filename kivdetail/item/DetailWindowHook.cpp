@@ -52,6 +52,7 @@ void ctlAlertDetail::UnhookWindow() {
 
 bool ctlAlertDetail::WindowProc(QObject* window, QEvent* event) {
     Q_UNUSED(window);
+    if (ignoresWhileHeld(event)) return true;
     bool consumed = false;
     Procedure proc(procName("WindowProc"), Procedure::Style::Silent);
     proc(100, [&] {

@@ -19,7 +19,24 @@ bool releasedOver(QWidget* widget, const QEvent* event) {
 
 }  // namespace
 
+bool ctlAlertDetail::ignoresWhileHeld(const QEvent* event) const {
+    if (!displayHeld()) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool ctlAlertDetail::eventFilter(QObject* watched, QEvent* event) {
+    // A held display may still show an alert the item no longer holds: it is not acted on.
+    if (ignoresWhileHeld(event)) return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return plat::ActiveControl::eventFilter(watched, event);

@@ -69,6 +69,8 @@ void ctlAlertDetail::buildForm() {
     cmdClip->setToolTip(
         QStringLiteral("Copy predefined information from this alert to the Windows clipboard"));
 
+    d_->display.attach(ItemDisplay::Action, cmdAction);
+    d_->display.attach(ItemDisplay::Clip, cmdClip);
     for (QPushButton* button : {cmdAction, cmdClip}) {
         // Graphical buttons: the background colour is drawn.
         button->setAutoFillBackground(true);
@@ -119,6 +121,9 @@ void ctlAlertDetail::buildForm() {
     lblKeyword->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblKeyword->setWordWrap(true);
 
+    d_->display.attach(ItemDisplay::Picture, picAlert);
+    d_->display.attach(ItemDisplay::Keyword, lblKeyword);
+
     // The buttons and the icon box have windows of their own: what they do not handle goes no
     // further, in particular not to the item's surface (a disabled button reacts to nothing).
     for (QWidget* w : {static_cast<QWidget*>(cmdAction), static_cast<QWidget*>(cmdClip),
@@ -153,10 +158,10 @@ void ctlAlertDetail::followChanges() {
 void ctlAlertDetail::nameButtons() {
     const AlertOutput& r = d_->record;
     d_->cmdClip->setAccessibleName(
-        d_->cmdClip->isEnabled()
+        d_->display.isEnabled(ItemDisplay::Clip)
             ? QStringLiteral("Copy: ") + r.sClipboardDescription
             : QStringLiteral("Copy: copy this alert's text to the clipboard"));
-    d_->cmdAction->setAccessibleName(d_->cmdAction->isEnabled()
+    d_->cmdAction->setAccessibleName(d_->display.isEnabled(ItemDisplay::Action)
                                          ? QStringLiteral("Action: ") + r.sActionDescription
                                          : QStringLiteral("Action: perform this alert's action"));
 }
@@ -166,6 +171,7 @@ void ctlAlertDetail::nameButtons() {
 
 void ctlAlertDetail::ClearAll() {
     Procedure proc(procName("ClearAll"), Procedure::Style::Silent);
+    const DisplayHold hold(*this);
     int line = 100;
     proc(line, [&] { setItemVisible(false); });
     for (const AlertField& f : kAlertFields) {
@@ -177,6 +183,7 @@ void ctlAlertDetail::ClearAll() {
 
 void ctlAlertDetail::SetAll(const AlertOutput& aoOutput) {
     Procedure proc(procName("SetAll"), Procedure::Style::Silent);
+    const DisplayHold hold(*this);
     // Keyword comes before TitleText, so an empty title takes the record's own keyword.
     int line = 100;
     for (const AlertField& f : kAlertFields) {
@@ -185,6 +192,18 @@ void ctlAlertDetail::SetAll(const AlertOutput& aoOutput) {
         line += 10;
     }
     proc(line, [&] { setItemVisible(true); });
+}
+
+void ctlAlertDetail::holdDisplay() {
+    d_->display.hold();
+}
+
+void ctlAlertDetail::releaseDisplay() {
+    d_->display.release();
+}
+
+bool ctlAlertDetail::displayHeld() const {
+    return d_->display.held();
 }
 
 const AlertOutput& ctlAlertDetail::values() const {
@@ -212,10 +231,10 @@ void ctlAlertDetail::setItemVisible(bool value) {
     Procedure proc(procName("Visible"), Procedure::Style::Silent);
     bool changed = false;
     proc(100, [&] { changed = store(d_->visible, value); });
-    proc(110, [&] { d_->cmdAction->setVisible(value); });
-    proc(120, [&] { d_->cmdClip->setVisible(value); });
-    proc(130, [&] { d_->picAlert->setVisible(value); });
-    proc(140, [&] { d_->lblKeyword->setVisible(value); });
+    proc(110, [&] { d_->display.setVisible(ItemDisplay::Action, value); });
+    proc(120, [&] { d_->display.setVisible(ItemDisplay::Clip, value); });
+    proc(130, [&] { d_->display.setVisible(ItemDisplay::Picture, value); });
+    proc(140, [&] { d_->display.setVisible(ItemDisplay::Keyword, value); });
     if (changed) emit itemVisibleChanged(value);
 }
 
@@ -238,7 +257,7 @@ void ctlAlertDetail::setKeyword(const QString& value) {
     if (d_->record.sKeyword == value) return;
     Procedure proc(procName("Keyword"), Procedure::Style::Silent);
     proc(100, [&] { d_->record.sKeyword = value; });
-    proc(110, [&] { d_->lblKeyword->setText(value); });
+    proc(110, [&] { d_->display.setKeywordText(value); });
     emit keywordChanged(value);
 }
 
@@ -249,8 +268,8 @@ void ctlAlertDetail::setToolTipText(const QString& value) {
     if (d_->record.sTooltipText == value) return;
     Procedure proc(procName("ToolTipText"), Procedure::Style::Silent);
     proc(100, [&] { d_->record.sTooltipText = value; });
-    proc(110, [&] { d_->picAlert->setToolTip(value); });
-    proc(120, [&] { d_->lblKeyword->setToolTip(value); });
+    proc(110, [&] { d_->display.setToolTip(ItemDisplay::Picture, value); });
+    proc(120, [&] { d_->display.setToolTip(ItemDisplay::Keyword, value); });
     emit toolTipTextChanged(value);
 }
 
@@ -292,10 +311,10 @@ void ctlAlertDetail::setRank(std::int16_t value) {
 
 // Visible shows a button whatever its text, so the rule is applied on every setting of the
 // button's text, changed or not.
-void ctlAlertDetail::applyButtonRule(QPushButton* button, bool hasText) {
-    button->setVisible(hasText);
-    button->setEnabled(hasText);
-    setBackground(button, systemColour(hasText ? kWindowBackground : k3DHighlight));
+void ctlAlertDetail::applyButtonRule(ItemDisplay::Element button, bool hasText) {
+    d_->display.setVisible(button, hasText);
+    d_->display.setEnabled(button, hasText);
+    d_->display.setBackground(button, systemColour(hasText ? kWindowBackground : k3DHighlight));
     nameButtons();
 }
 
@@ -314,7 +333,7 @@ void ctlAlertDetail::setClipboardText(const QString& value) {
     });
     bool changed = false;
     proc(100, [&] { changed = store(d_->record.sClipboardText, trimBlanks(value)); });
-    proc(110, [&] { applyButtonRule(d_->cmdClip, !d_->record.sClipboardText.isEmpty()); });
+    proc(110, [&] { applyButtonRule(ItemDisplay::Clip, !d_->record.sClipboardText.isEmpty()); });
     if (changed) emit clipboardTextChanged(d_->record.sClipboardText);
 }
 
@@ -326,7 +345,7 @@ void ctlAlertDetail::setClipboardDescription(const QString& value) {
     if (d_->record.sClipboardDescription == stored) return;
     Procedure proc(procName("ClipboardDescription"), Procedure::Style::Silent);
     proc(100, [&] { d_->record.sClipboardDescription = stored; });
-    proc(110, [&] { d_->cmdClip->setToolTip(stored); });
+    proc(110, [&] { d_->display.setToolTip(ItemDisplay::Clip, stored); });
     emit clipboardDescriptionChanged(stored);
 }
 
@@ -337,7 +356,7 @@ void ctlAlertDetail::setActionText(const QString& value) {
     Procedure proc(procName("ActionText"), Procedure::Style::Silent);
     bool changed = false;
     proc(100, [&] { changed = store(d_->record.sActionText, trimBlanks(value)); });
-    proc(110, [&] { applyButtonRule(d_->cmdAction, !d_->record.sActionText.isEmpty()); });
+    proc(110, [&] { applyButtonRule(ItemDisplay::Action, !d_->record.sActionText.isEmpty()); });
     if (changed) emit actionTextChanged(d_->record.sActionText);
 }
 
@@ -349,7 +368,7 @@ void ctlAlertDetail::setActionDescription(const QString& value) {
     if (d_->record.sActionDescription == stored) return;
     Procedure proc(procName("ActionDescription"), Procedure::Style::Silent);
     proc(100, [&] { d_->record.sActionDescription = stored; });
-    proc(110, [&] { d_->cmdAction->setToolTip(stored); });
+    proc(110, [&] { d_->display.setToolTip(ItemDisplay::Action, stored); });
     emit actionDescriptionChanged(stored);
 }
 

@@ -17,6 +17,7 @@
 
 #include "kivdetail/KIVDetailExport.h"
 #include "kivdetail/item/AlertOutput.h"
+#include "kivdetail/item/ItemDisplay.h"
 #include "platform/ActiveControl.h"
 
 class QEvent;
@@ -119,6 +120,25 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
     void setImisUser(const QString& value);
     std::int16_t Test();
 
+    // While the display is held (holds are counted), the setters store, signal and name the
+    // elements as always, but the four elements keep what they show and the item takes no
+    // clicks or keys; the last release shows what the stored values ask for, changing only what
+    // differs (an item emptied and filled again with the same alert is not redrawn).
+    void holdDisplay();
+    void releaseDisplay();
+    bool displayHeld() const;
+    // Holds the display for its lifetime.
+    class DisplayHold {
+      public:
+        explicit DisplayHold(ctlAlertDetail& item) : item_(item) { item_.holdDisplay(); }
+        ~DisplayHold() { item_.releaseDisplay(); }
+        DisplayHold(const DisplayHold&) = delete;
+        DisplayHold& operator=(const DisplayHold&) = delete;
+
+      private:
+        ctlAlertDetail& item_;
+    };
+
     // The stored values of the alert's properties, as the setters left them.
     const AlertOutput& values() const;
     // The action and the clipboard button, in this order (the panel's arrow keys reach them).
@@ -151,7 +171,9 @@ class KIVDETAIL_EXPORT ctlAlertDetail : public plat::ActiveControl {
 
     void buildForm();
     void followChanges();
-    void applyButtonRule(QPushButton* button, bool hasText);
+    void applyButtonRule(ItemDisplay::Element button, bool hasText);
+    // True for a click or a key that the item ignores while its display is held.
+    bool ignoresWhileHeld(const QEvent* event) const;
     void nameButtons();
 
     // Context menu and zoom view (ItemMenu.cpp).

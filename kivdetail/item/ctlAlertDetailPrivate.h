@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DetailWindowHook.h"
+#include "ItemDisplay.h"
 #include "ctlAlertDetail.h"
 
 namespace kivdetail {
@@ -19,6 +20,8 @@ struct ctlAlertDetail::Private {
     QPushButton* cmdClip = nullptr;
     QLabel* picAlert = nullptr;
     QLabel* lblKeyword = nullptr;
+    // What the four elements show: every change to them goes through here.
+    ItemDisplay display;
 
     // The hook on the item's own surface and keyword label; null while unhooked.
     std::unique_ptr<DetailWindowHook> hook;

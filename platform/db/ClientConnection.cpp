@@ -45,6 +45,7 @@ void ClientConnection::open(const QString& connectionString) {
     else
         engine_ = std::make_unique<OdbcEngine>();
     engine_->setWatch(watchTick_, watchLimit_);
+    engine_->setLockWait(lockWait_);
     try {
         engine_->open(settings, connectionTimeout(), commandTimeout(), errors_);
     } catch (const RuntimeError& e) {
@@ -156,6 +157,11 @@ void ClientConnection::setWatch(std::function<void()> tick, int timeLimitSeconds
     watchTick_ = std::move(tick);
     watchLimit_ = timeLimitSeconds;
     if (engine_) engine_->setWatch(watchTick_, watchLimit_);
+}
+
+void ClientConnection::setLockWait(int seconds) {
+    lockWait_ = seconds;
+    if (engine_) engine_->setLockWait(lockWait_);
 }
 
 void ClientConnection::cancel() {

@@ -28,6 +28,7 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     void executeStreamed(const QString& sql, ResultSink& sink) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
     void cancel() override;
+    void setLockWait(int seconds) override;
 
   private:
     // Runs an engine call with the checks and error scrubbing every execution has.
@@ -42,6 +43,7 @@ class PLATFORM_EXPORT ClientConnection : public Connection {
     bool executing_ = false;
     std::function<void()> watchTick_;  // given again to an engine made by a later open
     int watchLimit_ = 0;
+    int lockWait_ = 0;
 };
 
 }  // namespace plat::db

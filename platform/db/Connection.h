@@ -57,6 +57,9 @@ class PLATFORM_EXPORT Connection {
         (void)timeLimitSeconds;
     }
     virtual void cancel() {}
+    // Bounds how long a statement waits for another connection's lock (see Engine); 0: the
+    // connection's busy time-out.
+    virtual void setLockWait(int seconds) { (void)seconds; }
 
     // Messages the driver left (informational ones included), oldest first.
     std::vector<DriverMessage>& errors() { return errors_; }

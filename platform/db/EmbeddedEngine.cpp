@@ -92,7 +92,8 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_->values.spid = spid;
     session_->registered = !busy;
     session_->file = FileIdentity::of(session_->db.get());
-    session_->watch.install(session_->db.get(), busyMilliseconds);
+    busyMilliseconds_ = busyMilliseconds;
+    session_->watch.install(session_->db.get(), lockWaitMilliseconds());
     session_->commits.install(session_->db.get(), &session_->file);
     commandTimeout_ = commandTimeout;
 }
@@ -198,6 +199,15 @@ void EmbeddedEngine::runWatched(embedded::BatchRunner& batch, const QString& sql
 void EmbeddedEngine::setWatch(std::function<void()> tick, int timeLimitSeconds) {
     watchTick_ = tick ? std::make_shared<const std::function<void()>>(std::move(tick)) : nullptr;
     watchLimit_ = std::max(timeLimitSeconds, 0);
+}
+
+void EmbeddedEngine::setLockWait(int seconds) {
+    lockWait_ = std::max(seconds, 0);
+    if (session_) session_->watch.busyMilliseconds = lockWaitMilliseconds();
+}
+
+int EmbeddedEngine::lockWaitMilliseconds() const {
+    return lockWait_ > 0 ? std::min(busyMilliseconds_, lockWait_ * 1000) : busyMilliseconds_;
 }
 
 void EmbeddedEngine::cancel() {

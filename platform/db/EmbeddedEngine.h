@@ -86,6 +86,7 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void executeStreamed(const QString& sql, ResultSink& sink,
                          std::vector<DriverMessage>& messages) override;
     void setWatch(std::function<void()> tick, int timeLimitSeconds) override;
+    void setLockWait(int seconds) override;
     void cancel() override;
 
     long long spid() const;
@@ -104,6 +105,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     void setCacheBudget(size_t bytes);
 
   private:
+    // The busy time-out, bounded by the lock wait.
+    int lockWaitMilliseconds() const;
     // Closes the file (see closeFile: under the lock of its log's record) and ends the session.
     void closeSession();
     // Closes the connection and fails as after a lost link: the file is no longer the one
@@ -120,6 +123,8 @@ class PLATFORM_EXPORT EmbeddedEngine : public Engine {
     int commandTimeout_ = 0;
     std::shared_ptr<const std::function<void()>> watchTick_;  // null: none
     int watchLimit_ = 0;
+    int busyMilliseconds_ = 0;  // the busy time-out the connection was opened with
+    int lockWait_ = 0;          // seconds; 0: no bound below the busy time-out
 };
 
 }  // namespace plat::db

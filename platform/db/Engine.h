@@ -47,6 +47,10 @@ class PLATFORM_EXPORT Engine {
     // Cancels the running statement as soon as the engine can: it fails with
     // kOperationCancelled. May be called from the watch's tick.
     virtual void cancel() {}
+    // From now on, and for a connection opened later: a statement waits for another
+    // connection's lock no longer than `seconds` (by an engine that waits for locks itself:
+    // the embedded one); 0 leaves the busy time-out alone.
+    virtual void setLockWait(int seconds) { (void)seconds; }
 };
 
 // The error number of a statement cancelled by cancel() or by the watch's time limit.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "PanelFixture.h"
+#include "kiv/icons/IconLibrary.h"
 
 namespace paneltest {
 namespace {
@@ -40,6 +41,58 @@ TEST_F(PanelTest, AlertsAreOrderedByRank) {
         EXPECT_EQ(ranks, c.ranks);
         EXPECT_EQ(p.alert(100).iRank, 32767) << "empty slots stay behind";
         EXPECT_TRUE(p.alert(100).sKeyword.isEmpty());
+    }
+}
+
+// What each place's elements show follows every refresh, whether the alert there stayed the same
+// (the place is not redrawn), changed, or went away.
+TEST_F(PanelTest, ThePlacesShowWhatEachRefreshFound) {
+    struct Place {
+        const char* keyword;  // the label's caption; empty: an emptied place
+        int icon;             // the icon box's picture; 0: none, and the box hidden
+        bool clipEnabled;
+    };
+    struct Step {
+        const char* rows;
+        std::vector<Place> places;  // places 0 to 2
+    };
+    const Step steps[] = {
+        {"select 'A' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK, 3 as ICON, 'x' as "
+         "CLIPBOARD_TEXT union all select 'B', 'd', 2, 5, ''",
+         {{"A", 3, true}, {"B", 5, false}, {"", 0, false}}},
+        // The same again.
+        {nullptr, {{"A", 3, true}, {"B", 5, false}, {"", 0, false}}},
+        {"select 'A' as KEYWORD, 'd' as DESCRIPTION, 1 as RANK, 7 as ICON, '' as "
+         "CLIPBOARD_TEXT union all select 'C', 'd', 2, 0, 'y' union all select 'D', 'd', 3, 9, ''",
+         {{"A", 7, false}, {"C", 0, true}, {"D", 9, false}}},
+        {"select 'Z' as KEYWORD, 'd' as DESCRIPTION, 3 as ICON",
+         {{"Z", 3, false}, {"", 0, false}, {"", 0, false}}},
+    };
+    kiv::ctlKIV& p = start();
+    p.show();
+    for (const Step& step : steps) {
+        if (step.rows) {
+            sql("delete from dbo.tkiv_AlertDefinitions");
+            addRule(step.rows);
+        }
+        p.RefreshAlerts(true);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < static_cast<int>(step.places.size()); ++i) {
+            const Place& want = step.places[static_cast<size_t>(i)];
+            auto* label = detail(p, i)->findChild<QLabel*>("lblKeyword");
+            auto* clip = detail(p, i)->findChild<QPushButton*>("cmdClip");
+            const bool filled = *want.keyword != 0;
+            EXPECT_EQ(label->text(), want.keyword) << i;
+            EXPECT_EQ(label->isHidden(), !filled) << i;
+            EXPECT_EQ(clip->isHidden(), !filled) << i;
+            EXPECT_EQ(clip->isEnabled(), want.clipEnabled) << i;
+            kiv::IconPictureBox* box = test::alertIcon(p, i);
+            EXPECT_EQ(box->icon(), want.icon) << i;
+            if (filled) EXPECT_EQ(box->isHidden(), want.icon == 0) << i;
+            EXPECT_EQ(box->pixmap().cacheKey(),
+                      want.icon ? IconLibrary::picture(want.icon).cacheKey() : QPixmap().cacheKey())
+                << i;
+        }
     }
 }
 

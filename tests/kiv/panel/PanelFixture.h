@@ -103,6 +103,12 @@ class PanelTest : public ::testing::Test {
         return k;
     }
     std::vector<QString> boxes() const { return desk.messageTexts(); }
+    // Every box's text, one a line, for a failure's message.
+    std::string allBoxes() const {
+        QString all;
+        for (const QString& text : boxes()) all += text + QLatin1Char('\n');
+        return all.toStdString();
+    }
 
     plat::RecordingDesktopServices desk;
     test::EmbeddedDatabase db;

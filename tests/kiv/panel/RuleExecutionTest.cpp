@@ -14,6 +14,22 @@ TEST_F(PanelTest, RecordIdWithQuoteReachesTheRuleExactly) {
     EXPECT_EQ(p.alert(0).sLogText, "iMIS4.LBR");
 }
 
+// A record ID inside a bracketed name: every "]" in it is doubled, and the engine reads "]]" as
+// one, so the name is the ID whatever it holds, and nothing of it runs.
+TEST_F(PanelTest, RecordIdWithBracketsMakesABracketedNameExactly) {
+    addRule("select [{id}] as KEYWORD, 'd' as DESCRIPTION from (select {id} as [{id}])");
+    for (const char* id : {"a]b", "]", "x]]]", "a b", "\"", "a]; delete from dbo.tkiv_AlertDefinitions; --"}) {
+        SCOPED_TRACE(id);
+        host.values["lvSession.CurrentId"] = id;
+        panels.clear();
+        kiv::ctlKIV& p = start();
+        ASSERT_EQ(p.alertCount(), 1);
+        EXPECT_EQ(p.alert(0).sKeyword, id);
+        EXPECT_TRUE(boxes().empty()) << boxes().front().toStdString();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from tkiv_AlertDefinitions"), "1");
+}
+
 TEST_F(PanelTest, DirectRowsConvertByColumnName) {
     addRule(
         "select 'Kw' as keyword, 'Desc' as Description, 'x' as Notes, '2.5' as RANK, '7' as ICON, "

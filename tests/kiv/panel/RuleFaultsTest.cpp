@@ -80,6 +80,30 @@ TEST_F(PanelTest, EscapeOrRefreshStopsTheRunningRule) {
     }
 }
 
+// Events that run while the rules run (a long rule) show the emptied page, not the alerts of
+// the refresh before; the page shown afterwards has the new ones.
+TEST_F(PanelTest, ThePageShowsEmptiedWhileTheRulesRun) {
+    addRule(kDirect);
+    kiv::ctlKIV& p = start();
+    p.show();
+    addRule(kRunaway);
+    auto* label = detail(p, 0)->findChild<QLabel*>("lblKeyword");
+    ASSERT_EQ(label->text(), "D 100");
+    bool seen = false, emptied = false;
+    desk.setProcessEventsHook([&] {
+        if (seen || desk.busyCursorDepth() == 0) return;
+        seen = true;
+        emptied = label->isHidden() && label->text().isEmpty() && alertIcon(p, 0)->icon() == 0;
+        QTest::keyClick(&p, Qt::Key_Escape);
+    });
+    notice(p, "200");
+    desk.setProcessEventsHook({});
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(label->text(), "D 200");
+    EXPECT_FALSE(label->isHidden());
+}
+
 TEST_F(PanelTest, RuleTimeLimitStopsARuleThatRunsTooLong) {
     db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
     addRule(kRunaway);
@@ -106,7 +130,7 @@ TEST_F(PanelTest, OneNoticeWhileTheDatabaseIsAway) {
     EXPECT_TRUE(boxes()[0].contains("deleted or replaced")) << boxes()[0].toStdString();
     for (const char* id : {"300", "300", "400"}) notice(p, id, "1");
     QTest::mousePress(refreshButton(p), Qt::LeftButton);
-    EXPECT_EQ(boxes().size(), 1u) << boxes().back().toStdString();
+    EXPECT_EQ(boxes().size(), 1u) << allBoxes();
     EXPECT_EQ(p.alertCount(), 0);
     EXPECT_EQ(detail(p, 0)->Keyword(), "Database not reachable");
     ASSERT_FALSE(modSubroutines::DatabaseAwayReason().isEmpty());
@@ -121,6 +145,39 @@ TEST_F(PanelTest, OneNoticeWhileTheDatabaseIsAway) {
     EXPECT_EQ(keywords(p), QStringList({"D 400", "O 400"}));
     EXPECT_EQ(shownKeywords(p), QStringList({"D 400", "O 400"}));
     EXPECT_NE(detail(p, 0)->Keyword(), "Database not reachable");
+}
+
+// The disk fills up (a page limit on the panel's own connection stands in for it): the refresh
+// that meets it says so once, later ones stay quiet and show why in place of the alerts, and
+// once there is room again the next refresh works without a word.
+TEST_F(PanelTest, AFullDiskIsToldOnceAndThePanelWorksAgainWhenThereIsRoom) {
+    sql("create table Filler (ID text, B blob)");
+    addRule(kDirect);
+    addRule("insert into Filler values ({id}, randomblob(20000))");  // new pages every time
+    kiv::ctlKIV& p = start();
+    ASSERT_EQ(keywords(p), QStringList({"D 100"}));
+    ASSERT_TRUE(boxes().empty()) << boxes().front().toStdString();
+    plat::db::Connection* panel = modSubroutines::SharedConnectionIfOpen();
+    ASSERT_NE(panel, nullptr);
+    panel->execute(QStringLiteral("pragma max_page_count = 1"));  // no page more than now
+
+    notice(p, "200");
+    ASSERT_EQ(boxes().size(), 1u) << allBoxes();
+    EXPECT_TRUE(boxes()[0].contains("full")) << boxes()[0].toStdString();
+    for (const char* id : {"300", "300", "400"}) notice(p, id, "1");
+    QTest::mousePress(refreshButton(p), Qt::LeftButton);
+    EXPECT_EQ(boxes().size(), 1u) << allBoxes();
+    EXPECT_EQ(p.alertCount(), 0);
+    EXPECT_EQ(detail(p, 0)->Keyword(), "Database not reachable");
+    EXPECT_TRUE(detail(p, 0)->Description().contains("full"))
+        << detail(p, 0)->Description().toStdString();
+
+    panel->execute(QStringLiteral("pragma max_page_count = 1000000"));
+    notice(p, "500");
+    EXPECT_EQ(boxes().size(), 1u) << boxes().back().toStdString();
+    EXPECT_EQ(keywords(p), QStringList({"D 500"}));
+    EXPECT_EQ(shownKeywords(p), QStringList({"D 500"}));
+    EXPECT_EQ(db.scalar("select group_concat(ID) from Filler"), "100,500");
 }
 
 // Another session holds the write lock for long (a runaway writing rule elsewhere): a panel

@@ -1,6 +1,10 @@
 // The services the items and hosts call on the panel by name.
 #include <QTest>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "PanelFixture.h"
 
 namespace paneltest {
@@ -67,6 +71,40 @@ TEST_F(ServicesTest, ItemSqlActionRunsThroughThePanel) {
     p.show();
     QTest::mouseClick(detail(p, 0)->findChild<QPushButton*>("cmdAction"), Qt::LeftButton);
     EXPECT_EQ(db.scalar("select DESCRIPTION from tkiv_AlertDefinitions"), "fixed k");
+}
+
+// Another session holds the write lock for long (a runaway writing rule elsewhere): an item's
+// action and switching a rule off wait for it no longer than a rule may run, and each says so
+// once. (The holder lets go only when told, or after ten seconds: far beyond the limit.)
+TEST_F(ServicesTest, TheServicesWaitForAnotherSessionsLockNoLongerThanTheRuleTimeLimit) {
+    db.setParameter("PEVO.KIV.RuleTimeLimit", "1");
+    db.setParameter("PEVO.KIV.Version", modSubroutines::LibraryVersionText());
+    addRule("select 'A' as KEYWORD, 'd' as DESCRIPTION");
+    kiv::ctlKIV& p = start();
+    ASSERT_EQ(p.alertCount(), 1);
+    const int seqn = p.alert(0).lSeqn;
+    desk.clear();
+
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        auto c = plat::db::ConnectionFactory::create();
+        c->open(QStringLiteral("Provider=MSDASQL;Data Source=") + db.dataSource());
+        c->execute(QStringLiteral("begin tran; update dbo.Gen_Tables set CODE = CODE"));
+        held.set_value();
+        release.get_future().wait_for(std::chrono::seconds(10));
+        c->execute(QStringLiteral("rollback tran"));
+    });
+    held.get_future().wait();
+    callByName("DoActionSQL", "update dbo.tkiv_AlertDefinitions set DESCRIPTION = 'done'");
+    callByName("DisableAlert", QString::number(seqn));
+    release.set_value();
+    holder.join();
+
+    ASSERT_EQ(boxes().size(), 2u) << allBoxes();
+    for (const QString& box : boxes()) EXPECT_TRUE(box.contains("locked")) << allBoxes();
+    EXPECT_EQ(db.scalar("select count(*) from tkiv_AlertDefinitions where DESCRIPTION = 'done' "
+                        "or ENABLED = 0"),
+              "0");
 }
 
 TEST_F(ServicesTest, ItemsReachThePanelThroughTheirContainer) {

@@ -138,6 +138,68 @@ TEST_F(DisplayTest, DisabledButtonsReactToNothing) {
     EXPECT_TRUE(desktop.events().empty());
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A held display leaves the elements as they were, takes no clicks, and on release shows what
+// the stored values ask for; emptied and filled again with the same alert, nothing is redrawn.
+TEST_F(DisplayTest, HeldDisplayShowsTheStoredValuesOnRelease) {
+    item.SetAll(fullRecord());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    for (QObject* o : item.findChildren<QWidget*>()) o->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(counter.paints, 0) << "drawn before the hold";
+    auto* keyword = element<QLabel>("lblKeyword");
+    auto* clip = element<QPushButton>("cmdClip");
+
+    item.holdDisplay();
+    item.ClearAll();
+    item.SetAll(fullRecord());
+    item.releaseDisplay();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_FALSE(item.displayHeld());
+
+    // A changed alert while held: the old one stays in sight but is not acted on.
+    item.holdDisplay();
+    item.ClearAll();
+    kivdetail::AlertOutput changed = fullRecord();
+    changed.sKeyword = "Overdue";
+    changed.sClipboardText.clear();
+    changed.sTooltipText = "Late invoices";
+    item.SetAll(changed);
+    EXPECT_EQ(keyword->text(), "Unpaid");
+    EXPECT_TRUE(clip->isEnabled());
+    QTest::mouseClick(clip, Qt::LeftButton);
+    QTest::mouseDClick(keyword, Qt::LeftButton);
+    EXPECT_TRUE(desktop.events().empty());
+
+    item.releaseDisplay();
+    EXPECT_EQ(keyword->text(), "Overdue");
+    EXPECT_EQ(keyword->toolTip(), "Late invoices");
+    EXPECT_FALSE(clip->isEnabled());
+    EXPECT_FALSE(clip->isHidden()) << "Visible shows the button whatever its text";
+    EXPECT_EQ(clip->accessibleName(), "Copy: copy this alert's text to the clipboard");
+
+    // Emptied while held: hidden on release.
+    item.holdDisplay();
+    item.ClearAll();
+    EXPECT_FALSE(keyword->isHidden());
+    item.releaseDisplay();
+    for (const char* name : {"cmdAction", "cmdClip", "picAlert", "lblKeyword"})
+        EXPECT_TRUE(element(name)->isHidden()) << name;
+    EXPECT_EQ(keyword->text(), "");
+}
+
 TEST_F(DisplayTest, MenuEntriesRunTheirOperations) {
     item.SetAll(fullRecord());
     desktop.chooseNext("Clipboard");
