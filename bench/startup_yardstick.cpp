@@ -17,9 +17,11 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +200,18 @@ int main(int argc, char** argv) {
     }
     drawButton(p, QRect(0, 212, 49, 25), QStringLiteral("Refresh"), label,
                QColor(0xF8, 0xFF, 0xFF));
+    // The arrows that page through the alerts: the user pages with them from the first page.
+    for (const auto& [rect, arrow] : {std::pair{QRect(52, 212, 20, 12), Qt::UpArrow},
+                                      std::pair{QRect(52, 224, 20, 13), Qt::DownArrow}}) {
+        QStyleOptionToolButton option;
+        option.rect = rect;
+        option.arrowType = arrow;
+        option.features = QStyleOptionToolButton::Arrow;
+        option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        option.subControls = QStyle::SC_ToolButton;
+        option.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p);
+    }
     p.setFont(label);
     p.drawText(QRect(76, 216, 53, 17), Qt::AlignLeft,
                QStringLiteral("%1 of %2").arg(shown ? 1 : 0).arg(alerts.size()));

@@ -1,9 +1,12 @@
 // kiv-host: stands in for the CRM desktop client that hosts the controls of KIV and KIVDetail.
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +26,22 @@ namespace {
 
 void complain(const QString& text) {
     std::fprintf(stderr, "kiv-host: %s\n", text.toLocal8Bit().constData());
+}
+
+// The picture of a control as its window shows it. A control that fills a shown window is
+// taken from the window's last drawing (the updates still queued drawn first), which is what the
+// user sees and costs no second drawing of the page; any other is drawn into a picture afresh.
+QPixmap screenshotOf(QWidget& control) {
+    QWidget* window = control.window();
+    const QRect place(control.mapTo(window, QPoint(0, 0)), control.size());
+    if (window != &control && control.isVisible() && window->windowHandle() &&
+        window->windowHandle()->isExposed() && window->rect().contains(place)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QPixmap shown = window->screen()->grabWindow(window->winId(), place.x(), place.y(),
+                                                           place.width(), place.height());
+        if (shown.size() == control.size()) return shown;
+    }
+    return control.grab();
 }
 
 int runScript(const HostOptions& options, SessionValues& values) {
@@ -58,7 +77,7 @@ int runScript(const HostOptions& options, SessionValues& values) {
             if (!control) {
                 complain(QStringLiteral("no control to render"));
                 status = 2;
-            } else if (!control->grab().save(options.screenshotFile, "PNG")) {
+            } else if (!screenshotOf(*control).save(options.screenshotFile, "PNG")) {
                 complain(QStringLiteral("cannot write ") + options.screenshotFile);
                 status = 2;
             }
@@ -77,9 +96,9 @@ int runInteractive(QApplication& app, const HostOptions& options, SessionValues&
     // Started from the desktop menu: no database named, so the user chooses one.
     if (DatabaseChoice::needed(values)) {
         QSettings settings;
-        const QString sample = findSampleDatabase(
-            QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        const QString sample =
+            findSampleDatabase(QCoreApplication::applicationDirPath(),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         if (!askForDatabase(values, settings, sample)) return 0;
     }
     EventLog log;
@@ -106,6 +125,9 @@ int main(int argc, char** argv) {
     const bool script = !options.scriptFile.isEmpty();
     if (script) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own event loop in place of GLib's, which signals itself with a system call for
+        // every event posted (a hundred at the panel's start); a script needs no GLib source.
+        qputenv("QT_NO_GLIB", "1");
     } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
