@@ -94,7 +94,7 @@ void EmbeddedEngine::open(const ConnectionString& settings, int connectionTimeou
     session_->file = FileIdentity::of(session_->db.get());
     busyMilliseconds_ = busyMilliseconds;
     session_->watch.install(session_->db.get(), lockWaitMilliseconds());
-    session_->commits.install(session_->db.get());
+    session_->commits.install(session_->db.get(), &session_->file);
     commandTimeout_ = commandTimeout;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak run: several panels (kiv-host in script mode) on one embedded database while another
-# process keeps editing the rules. Every panel moves through records of its own; its rules
-# return a row and write an output-table row that both name the record. Checks:
+# process keeps editing the rules and the schema of their table. Every panel moves through
+# records of its own; its rules return a row and write an output-table row that both name the
+# record. Checks:
 #   - no message box and no error event in any panel;
 #   - every alert a panel shows names the record it is on (no row of another panel or of an
 #     earlier record), and both rules' alerts are there;
@@ -94,7 +95,9 @@ for ((p = 1; p <= panels; p++)); do
   } >"$work/panel$p.script"
 done
 
-# The editor: changes the third rule's text, switches it off and on, adds and drops a rule.
+# The editor: changes the third rule's text, switches it off and on, adds and drops a rule, and
+# changes the schema of the rules' table (an index made and dropped), so that every panel's
+# prepared statements are made again.
 (
   i=0
   while :; do
@@ -104,6 +107,8 @@ done
     q "insert into dbo.tkiv_AlertDefinitions (CRITERIA, ENABLED, DESCRIPTION, ALERT_TYPE, ALERT_ID, RuleGroup)
        values ('select ''E '' || {id} as KEYWORD, ''added'' as DESCRIPTION', 1, 'added', 'SQL', 'A', '')" >/dev/null
     q "delete from dbo.tkiv_AlertDefinitions where ALERT_ID = 'A'" >/dev/null
+    q "create index SoakEdited on dbo.tkiv_AlertDefinitions (ALERT_ID)" >/dev/null
+    q "drop index SoakEdited" >/dev/null
   done
 ) >"$work/editor.log" 2>&1 &
 editor_pid=$!

@@ -67,9 +67,29 @@ bool changesRows(sqlite3_stmt* st) {
     }
 }
 
+// Whether the statement's first word makes it an insert, update or delete (also behind a
+// common table expression), cheaply: text before the word (a comment) counts as another kind.
+bool firstWordChangesRows(sqlite3_stmt* st) {
+    const char* text = sqlite3_sql(st);
+    if (!text) return false;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    size_t length = 0;
+    while (std::isalpha(static_cast<unsigned char>(text[length]))) ++length;
+    const std::string_view word(text, length);
+    for (const std::string_view kind : {"insert", "update", "delete", "replace", "with"})
+        if (word.size() == kind.size() &&
+            std::equal(word.begin(), word.end(), kind.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void BatchRunner::failSqlite() {
+    // A commit into a file no longer at the path was turned into a rollback.
+    if (session_.commits.takeRefused()) throw FileGone{};
     const int code = sqlite3_extended_errcode(session_.db.get());
     // Also a wait for a lock that the watch ended.
     if ((code & 0xff) == SQLITE_INTERRUPT ||
@@ -83,6 +103,7 @@ void BatchRunner::failSqlite() {
 }
 
 void BatchRunner::run(const QString& text) {
+    session_.commits.takeRefused();  // a refusal outside a batch's statements is not its
     const std::shared_ptr<CompiledBatch> batch = session_.statements.getBatch(text);
     const CountWhenDone count(session_.statements, *batch);
     Scope variables;
@@ -338,7 +359,9 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
         if (!session_.writeSessionRow(&error)) fail(SQLITE_BUSY, error);
     }
     bind(st, kept, scope);
-    if (writes && !session_.file.beforeWrite()) throw FileGone{};
+    // The file is looked at before the commit when the transaction changed anything
+    // (LogCommits): a write other than of rows must say so.
+    if (writes && !firstWordChangesRows(st)) session_.commits.noteUncountedWrite();
     const bool inTransaction = !sqlite3_get_autocommit(db);
     const unsigned long long commitsBefore = session_.commits.count();
     const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
@@ -473,7 +496,6 @@ sqlite3_stmt* BatchRunner::internal(Session::Internal which) {
 }
 
 void BatchRunner::storeProcedure(const Unit& unit) {
-    if (!session_.file.beforeWrite()) throw FileGone{};
     sqlite3* db = session_.db.get();
     const unsigned long long commitsBefore = session_.commits.count();
     sqlite3_stmt* st = internal(Session::StoreProcedure);
@@ -491,7 +513,6 @@ void BatchRunner::storeProcedure(const Unit& unit) {
 }
 
 void BatchRunner::dropStoredProcedure(const Unit& unit) {
-    if (!session_.file.beforeWrite()) throw FileGone{};
     const unsigned long long commitsBefore = session_.commits.count();
     sqlite3_stmt* st = internal(Session::DropProcedure);
     const ResetWhenDone reset(st);

@@ -47,22 +47,10 @@ bool FileIdentity::unchanged() const {
     return ::stat(path_.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
 }
 
-bool FileIdentity::look(Clock::time_point now) {
-    looked_ = true;
+bool FileIdentity::batchStarts(Clock::time_point now) {
+    if (!known_ || now - lookedAt_ < kReadInterval) return true;
     lookedAt_ = now;
     return unchanged();
-}
-
-bool FileIdentity::batchStarts(Clock::time_point now) {
-    looked_ = false;
-    if (!known_) return true;
-    if (now - lookedAt_ < kReadInterval) return true;
-    return look(now);
-}
-
-bool FileIdentity::beforeWrite() {
-    if (looked_ || !known_) return true;
-    return look(Clock::now());
 }
 
 }  // namespace plat::db::embedded

@@ -27,6 +27,12 @@ TEST(EmbeddedBracketNames, ReadAsTsqlReadsThem) {
         EXPECT_EQ(dbtest::scalar(*c, QStringLiteral("select %1 from n").arg(written)), "7")
             << written;
         c->execute("drop table n");
+        // kiv-sql's batch reading keeps the name whole too.
+        const auto r = dbtest::runKivSql({QStringLiteral("-S"), db.path(), QStringLiteral("-Q"),
+                                          QStringLiteral("select 1 as %1; select 2").arg(written)});
+        EXPECT_EQ(r.exitCode, 0) << written << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(name) + QLatin1Char('\n')))
+            << written << " " << r.out.toStdString();
     }
 }
 

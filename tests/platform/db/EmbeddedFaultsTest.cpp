@@ -231,8 +231,9 @@ TEST(EmbeddedFile, DeletedOrReplacedFileClosesTheConnection) {
     EXPECT_EQ(c->state(), ObjectState::Closed);
 }
 
-// Every way a batch writes looks at the file first, also when the batch read before; a batch
-// that only reads looks once the last look is older than the read interval.
+// Every way a batch writes looks at the file before its commit, also when the batch read before;
+// a batch that only reads (or whose write changed nothing) looks once the last look is older
+// than the read interval.
 TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
     const char* const writes[] = {
         "select 1; insert into T values (2)",
@@ -247,7 +248,7 @@ TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
         SCOPED_TRACE(batch);
         dbtest::TempDatabase db;
         auto c = db.connect();
-        c->execute(QStringLiteral("create table T (a integer)"));
+        c->execute(QStringLiteral("create table T (a integer); insert into T values (1)"));
         c->execute(QStringLiteral("create procedure AddRow as insert into T values (1)"));
         QFile::remove(db.path());
         try {
@@ -266,6 +267,39 @@ TEST(EmbeddedFile, EveryWriteAndLaterReadsNoticeADeletedFile) {
     QThread::msleep(150);
     EXPECT_THROW(c->execute(QStringLiteral("select 1")), plat::RuntimeError);
     EXPECT_EQ(c->state(), ObjectState::Closed);
+}
+
+// A write into a file moved away is refused before it commits: reported failed, and not in the
+// file when it comes back. Also rows only a trigger changes, a whole table deleted and a write of
+// no rows (a table made).
+TEST(EmbeddedFile, AWriteIntoAFileMovedAwayIsNotInItWhenItComesBack) {
+    const char* const writes[] = {
+        "update T set a = 5",
+        "insert into V values (2)",
+        "delete from T",
+        "create table U (b integer)",
+        "begin transaction; insert into T values (3); commit tran",
+    };
+    for (const char* batch : writes) {
+        SCOPED_TRACE(batch);
+        dbtest::TempDatabase db;
+        auto c = db.connect();
+        c->execute(QStringLiteral(
+            "create table T (a integer); insert into T values (1); create view V as select a "
+            "from T"));
+        c->execute(QStringLiteral(
+            "create trigger VT instead of insert on V begin insert into T values (new.a); end"));
+        const QString away = db.path() + QStringLiteral(".away");
+        ASSERT_TRUE(QFile::rename(db.path(), away));
+        EXPECT_THROW(c->execute(QString::fromUtf8(batch)), plat::RuntimeError);
+        EXPECT_EQ(c->state(), ObjectState::Closed);
+        ASSERT_TRUE(QFile::rename(away, db.path()));
+        auto back = db.connect();
+        EXPECT_EQ(scalar(*back, QStringLiteral("select group_concat(a) from T")), "1");
+        EXPECT_EQ(scalar(*back, QStringLiteral("select count(*) from dbo.sqlite_master where "
+                                               "name = 'U'")),
+                  "0");
+    }
 }
 
 // A file moved over another's name while connections are open on the old one: the new file's
