@@ -22,11 +22,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   ${CMAKE_BINARY_DIR}/bin)
-# Qt finds its platform plugins at run time (no link-time dependency shows them); the controls
+# Qt finds its platform plugins at run time (no link-time dependency shows them), and so does the
+# platform library the ODBC driver manager (loaded on a first ODBC connection); the controls
 # draw in Arial, which fontconfig maps to the metric-compatible Liberation Sans, and the rest in
 # the default sans-serif face (DejaVu Sans); the ODBC drivers are chosen by the deployment.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, fonts-liberation | fonts-liberation2, fonts-dejavu-core")
+  "qt6-qpa-plugins, libodbc2, fonts-liberation | fonts-liberation2, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, unixodbc")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc, odbc-postgresql, freetds-bin")
 set(CPACK_GENERATOR DEB)

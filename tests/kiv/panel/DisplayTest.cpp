@@ -88,7 +88,9 @@ TEST_F(PanelTest, ThePlacesShowWhatEachRefreshFound) {
             EXPECT_EQ(clip->isEnabled(), want.clipEnabled) << i;
             kiv::IconPictureBox* box = test::alertIcon(p, i);
             EXPECT_EQ(box->icon(), want.icon) << i;
-            if (filled) EXPECT_EQ(box->isHidden(), want.icon == 0) << i;
+            if (filled) {
+                EXPECT_EQ(box->isHidden(), want.icon == 0) << i;
+            }
             EXPECT_EQ(box->pixmap().cacheKey(),
                       want.icon ? IconLibrary::picture(want.icon).cacheKey() : QPixmap().cacheKey())
                 << i;
