@@ -208,6 +208,13 @@ LiteralFilling::Template::Template(QStringView text, const std::vector<Placehold
     text_ = std::move(kept);
 }
 
+LiteralFilling::Template LiteralFilling::Template::plain(QString text) {
+    Template out;
+    out.pieces_.push_back({text.size(), -1, InString::Literal, {}, {}});
+    out.text_ = std::move(text);
+    return out;
+}
+
 std::vector<LiteralFilling::Place> LiteralFilling::places(
     QStringView text, const std::vector<Placeholder>& placeholders) {
     std::vector<Place> out;

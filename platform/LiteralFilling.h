@@ -74,6 +74,10 @@ class PLATFORM_EXPORT LiteralFilling {
       public:
         Template() = default;
         Template(QStringView text, const std::vector<Placeholder>& placeholders);
+        // The template of a text already known to hold no placeholder (a text made from one
+        // read with places(), its placeholders taken out): fill() gives it back, and nothing
+        // is read again.
+        static Template plain(QString text);
         // The text with each placeholder replaced by its value (values[k] for placeholder k),
         // fitted to where it stands; as LiteralFilling::fill with the same placeholders.
         QString fill(std::span<const QString* const> values) const;

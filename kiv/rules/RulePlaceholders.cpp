@@ -148,7 +148,10 @@ struct RulePlaceholders::Bound {
             values.push_back(name.value);
         }
         text += criteria.mid(copied);
-        form = LiteralFilling::Template(text, ruleNames());
+        // A "?" in place of a name in code changes neither where the readers stand nor what
+        // the rest of the text holds: with every placeholder bound, none is left to find.
+        form = values.size() == r.places.size() ? LiteralFilling::Template::plain(std::move(text))
+                                                : LiteralFilling::Template(text, ruleNames());
     }
 };
 
@@ -197,14 +200,7 @@ RulePlaceholders::Texts::Kept& RulePlaceholders::Texts::find(const QString& crit
         auto it = texts_.find(criteria);
         if (it == texts_.end())
             // Not asked yet in this run: counted below.
-            it = texts_
-                     .emplace(criteria, Kept{LiteralFilling::Template(criteria, ruleNames()),
-                                             nullptr,
-                                             run_ - 1,
-                                             {},
-                                             {},
-                                             {},
-                                             {}})
+            it = texts_.emplace(criteria, Kept{std::nullopt, nullptr, run_ - 1, {}, {}, {}, {}})
                      .first;
         text = &*it;
     }
@@ -220,9 +216,10 @@ RulePlaceholders::Texts::Kept& RulePlaceholders::Texts::find(const QString& crit
 QString RulePlaceholders::Texts::fill(const QString& criteria, const QString& qId,
                                       const QString& qUser, const QString& qUrl) {
     Kept& kept = find(criteria);
+    if (!kept.form) kept.form.emplace(criteria, ruleNames());
     if (kept.filled.isNull() || !sameText(kept.qId, qId) || !sameText(kept.qUser, qUser) ||
         !sameText(kept.qUrl, qUrl)) {
-        kept.filled = kept.form.fill(ruleValues(qId, qUser, qUrl));
+        kept.filled = kept.form->fill(ruleValues(qId, qUser, qUrl));
         kept.qId = qId;
         kept.qUser = qUser;
         kept.qUrl = qUrl;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -66,8 +67,9 @@ class KIV_EXPORT RulePlaceholders {
 
       private:
         struct Kept {
-            plat::LiteralFilling::Template form;
-            std::shared_ptr<Bound> bound;  // made when the text is first bound
+            // Each made when the text is first filled or bound: a run does one or the other.
+            std::optional<plat::LiteralFilling::Template> form;
+            std::shared_ptr<Bound> bound;
             unsigned lastRun;
             // The text filled last and the values it was filled with: a refresh of the same
             // record shares it instead of filling it again.
