@@ -1,7 +1,7 @@
 #include "kiv/icons/IconLibrary.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QResource>
 #include <vector>
 
 #include "kiv/icons/frmResources.h"
@@ -14,16 +14,19 @@ namespace {
 class Manifest {
   public:
     Manifest() {
-        QFile file(QStringLiteral(":/kiv/icons/MANIFEST.tsv"));
-        if (!file.open(QIODevice::ReadOnly)) return;
-        text_ = file.readAll();
-        for (qsizetype at = text_.indexOf('\n') + 1; at > 0 && at < text_.size();) {
+        // Stored uncompressed, so the library's own bytes are read in place, neither copied
+        // nor freed (a compressed manifest would be uncompressed here).
+        const QResource resource(QStringLiteral(":/kiv/icons/MANIFEST.tsv"));
+        if (!resource.isValid()) return;
+        text_ = resource.uncompressedData();
+        const QByteArray& text = text_;  // read only: raw data is never copied
+        for (qsizetype at = text.indexOf('\n') + 1; at > 0 && at < text.size();) {
             const qsizetype end = lineEnd(at);
             int number = 0;
             qsizetype digit = at;
-            for (; digit < end && text_[digit] >= '0' && text_[digit] <= '9'; ++digit)
-                number = number * 10 + (text_[digit] - '0');
-            if (digit > at && digit < end && text_[digit] == '\t' && number >= 1 &&
+            for (; digit < end && text[digit] >= '0' && text[digit] <= '9'; ++digit)
+                number = number * 10 + (text[digit] - '0');
+            if (digit > at && digit < end && text[digit] == '\t' && number >= 1 &&
                 number <= frmResources::kIconCount) {
                 if (starts_.size() < static_cast<size_t>(number))
                     starts_.resize(static_cast<size_t>(number), -1);
