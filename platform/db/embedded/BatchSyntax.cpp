@@ -1,5 +1,6 @@
 #include "BatchSyntax.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,6 +142,28 @@ size_t plainEnd(const Source& s, size_t i, size_t e) {
     return e;
 }
 
+// End of a pragma: `pragma [schema.]name`, then `= value` or `(value)`. Its value is one word,
+// string or signed number whatever it reads as, so a value such as `delete` or `on` is never
+// taken for the start of another statement.
+size_t pragmaEnd(const Source& s, size_t i, size_t e) {
+    size_t k = i + 1;
+    if (objectName(s, k, e).empty()) return k;
+    if (punct(s, k, e, '=')) {
+        ++k;
+        if (punct(s, k, e, '-') || punct(s, k, e, '+')) ++k;
+        return std::min(k + 1, e);
+    }
+    if (punct(s, k, e, '(')) {
+        for (int depth = 0; k < e; ++k) {
+            if (punct(s, k, e, '('))
+                ++depth;
+            else if (punct(s, k, e, ')') && --depth == 0)
+                return k + 1;
+        }
+    }
+    return k;
+}
+
 }  // namespace
 
 Source::Source(std::string t) : text(std::move(t)), toks(T::tokenize(text)) {}
@@ -237,6 +260,7 @@ size_t unitEnd(const Source& s, size_t i, size_t e) {
     if (createProcedure(s, i, e)) return e;
     if (kw(s, i, e, K::Exec) || kw(s, i, e, K::Execute)) return parseExec(s, i, e).end;
     if (sessionOption(s, i, e)) return i + 3;
+    if (kw(s, i, e, K::Pragma)) return pragmaEnd(s, i, e);
     if (kw(s, i, e, K::Print)) {
         if (i + 1 >= e ||
             !(s.toks[i + 1].kind == Kind::String || s.toks[i + 1].kind == Kind::Number ||

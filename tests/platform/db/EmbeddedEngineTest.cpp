@@ -142,6 +142,25 @@ TEST_F(EmbeddedEngineTest, AcceptsTheTsqlForms) {
          "create view dbo.OwnRows as select KEYWORD from dbo.tkiv_AlertOutput where OWNER_SPID > 0",
          "select count(*) from dbo.sqlite_master where name = 'OwnRows' and sql not like '%dbo.%'",
          "1"},
+        {"a bare commit ends a transaction", "",
+         "begin transaction; insert into tkiv_AlertOutput values (8, 'x'); commit; "
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 8",
+         "1"},
+        {"a bare commit ends a procedure's transaction",
+         "create procedure pkiv_tx as begin transaction; insert into tkiv_AlertOutput values (10, "
+         "'p'); commit",
+         "exec pkiv_tx; select count(*) from tkiv_AlertOutput where OWNER_SPID = 10", "1"},
+        // A pragma's value is a word whatever it reads as (`delete`, `on`), never a statement.
+        {"pragma set to a word", "pragma foreign_keys = on", "pragma foreign_keys", "1"},
+        {"pragma value followed by a statement", "",
+         "pragma foreign_keys = off select 'next'", "next"},
+        // Out of WAL mode from here: every commit is looked for without a log.
+        {"journal mode set to a statement word", "", "pragma journal_mode = delete", "delete"},
+        {"writes commit out of WAL mode",
+         "begin transaction; insert into tkiv_AlertOutput values (11, 'x'); commit; "
+         "exec pkiv_WriteSystemParams 'delete-mode'",
+         "select count(*) from tkiv_AlertOutput where OWNER_SPID = 11", "1"},
+        {"journal mode back to WAL", "", "pragma journal_mode = wal", "wal"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

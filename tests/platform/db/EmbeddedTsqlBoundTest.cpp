@@ -26,6 +26,14 @@ TEST(EmbeddedTsqlBound, MarkersAreOperandsOfTheTsqlForms) {
                   .value(0)
                   .toText(),
               QStringLiteral("42"));
+    // A rule's own transaction around bound values ends with a bare commit.
+    engine.execute(QStringLiteral("create table t (a text)"), messages);
+    EXPECT_EQ(engine.executeBound(QStringLiteral("begin transaction; insert into t values (?); "
+                                                 "commit; select count(*) from t where a = ?"),
+                                  {"k", "k"}, messages)
+                  .value(0)
+                  .toText(),
+              QStringLiteral("1"));
 }
 
 }  // namespace
