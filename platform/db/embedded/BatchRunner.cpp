@@ -8,7 +8,9 @@
 
 #include "Rewriter.h"
 #include "ServerInfo.h"
+#include "SqliteHandles.h"
 #include "StatementCells.h"
+#include "Transactions.h"
 #include "TsqlValue.h"
 #include "VariableScope.h"
 #include "Variables.h"
@@ -17,22 +19,6 @@ namespace plat::db::embedded {
 namespace {
 
 constexpr int kMaxNesting = 32;
-
-// Resets a kept statement (releasing its locks) and clears its values once it has run.
-class ResetWhenDone {
-  public:
-    explicit ResetWhenDone(sqlite3_stmt* st) : st_(st) {}
-    ResetWhenDone(const ResetWhenDone&) = delete;
-    ResetWhenDone& operator=(const ResetWhenDone&) = delete;
-    ~ResetWhenDone() {
-        if (!st_) return;
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-
-  private:
-    sqlite3_stmt* st_;
-};
 
 // Counts a kept batch's new statements against the cache's bound once it has run, also when
 // it failed.
@@ -87,21 +73,6 @@ bool firstWordChangesRows(sqlite3_stmt* st) {
 
 }  // namespace
 
-void BatchRunner::failSqlite() {
-    // A commit into a file no longer at the path was turned into a rollback.
-    if (session_.commits.takeRefused()) throw FileGone{};
-    const int code = sqlite3_extended_errcode(session_.db.get());
-    // Also a wait for a lock that the watch ended.
-    if ((code & 0xff) == SQLITE_INTERRUPT ||
-        ((code & 0xff) == SQLITE_BUSY && session_.stop != Stop::None))
-        fail(code, session_.stop == Stop::Cancelled ? QStringLiteral("Operation cancelled")
-                                                    : QStringLiteral("Query timeout expired"));
-    const QString text = QString::fromUtf8(sqlite3_errmsg(session_.db.get()));
-    // A T-SQL function's failure carries SQL Server's number for it.
-    const long number = (code & 0xff) == SQLITE_ERROR ? tsqlErrorNumber(text) : 0;
-    fail(number != 0 ? number : code, text);
-}
-
 void BatchRunner::run(const QString& text) {
     session_.commits.takeRefused();  // a refusal outside a batch's statements is not its
     const std::shared_ptr<CompiledBatch> batch = session_.statements.getBatch(text);
@@ -141,10 +112,10 @@ void BatchRunner::runUnit(CompiledBatch& batch, Unit& unit, Scope& scope) {
             for (int i = 0; i < unit.repeat; ++i) runUnits(batch, unit.units, scope);
             return;
         case Unit::Kind::CreateProcedure:
-            storeProcedure(unit);
+            procedures_.store(unit.name, unit.source);
             return;
         case Unit::Kind::DropProcedure:
-            dropStoredProcedure(unit);
+            procedures_.drop(unit.name, unit.ifExists);
             return;
         case Unit::Kind::Exec: {
             Scope args;
@@ -207,7 +178,7 @@ sqlite3_stmt* BatchRunner::prepareSingle(CompiledBatch& batch, StatementText& te
         sqlite3_prepare_v3(session_.db.get(), text.sql.data(), static_cast<int>(text.sql.size()),
                            batch.kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
     fresh.reset(raw);
-    if (rc != SQLITE_OK) failSqlite();
+    if (rc != SQLITE_OK) session_.failSqlite();
     if (!raw) fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
     if (batch.kept) {
         text.kept.emplace_back(std::move(fresh), static_cast<size_t>(tail - text.sql.data()));
@@ -222,7 +193,7 @@ bool BatchRunner::evaluate(CompiledBatch& batch, StatementText& condition, const
     const ResetWhenDone reset(fresh ? nullptr : st);
     bind(st, fresh ? nullptr : &condition.kept.front(), scope);
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) session_.failSqlite();
     return rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL &&
            sqlite3_column_double(st, 0) != 0.0;
 }
@@ -249,7 +220,7 @@ void BatchRunner::assign(CompiledBatch& batch, Unit& unit, Scope& scope) {
             }
         }
     }
-    if (rc != SQLITE_DONE) failSqlite();
+    if (rc != SQLITE_DONE) session_.failSqlite();
     session_.values.rowcount = unit.declares ? 0 : rows;
 }
 
@@ -325,7 +296,7 @@ void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope&
                                               static_cast<int>(text.sql.size() - pos),
                                               keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
             fresh.reset(raw);
-            if (rc != SQLITE_OK) failSqlite();
+            if (rc != SQLITE_OK) session_.failSqlite();
             // SQLite stops without a statement where it cannot read on; asking again would loop.
             if (!tail || tail <= begin)
                 fail(102, QStringLiteral("Incorrect syntax near 'end of batch'."));
@@ -350,7 +321,7 @@ void BatchRunner::runSql(CompiledBatch* owner, StatementText& text, const Scope&
 void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
                                CompiledBatch* owner) {
     sqlite3* db = session_.db.get();
-    if (nestedTransaction(st)) return;
+    if (nestedTransaction(session_, st)) return;
     const bool writes = !sqlite3_stmt_readonly(st);
     // A session opened without its row writes it before its first write, waiting for the lock
     // as the write would (under the batch's watch).
@@ -396,12 +367,12 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     if (rc != SQLITE_DONE) {
         if (writes && sqlite3_last_insert_rowid(db) == 0)
             sqlite3_set_last_insert_rowid(db, previousRowid);
-        failSqlite();
+        session_.failSqlite();
     }
     // A write is done once it is committed, and only when its file was still at the path then:
     // a file replaced before or meanwhile has taken it out of sight, and it counts as failed.
     if (isPragma(st)) session_.commits.journalModeMayHaveChanged(db);
-    if (committed(commitsBefore, writes || inTransaction) && !session_.file.unchanged())
+    if (committed(session_, commitsBefore, writes || inTransaction) && !session_.file.unchanged())
         throw FileGone{};
     if (sqlite3_total_changes64(db) != changesBefore)
         session_.values.rowcount = sqlite3_changes64(db);
@@ -430,102 +401,6 @@ void BatchRunner::runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scop
     }
 }
 
-bool BatchRunner::committed(unsigned long long commitsBefore, bool wrote) const {
-    if (session_.commits.count() != commitsBefore) return true;
-    // Out of WAL mode a commit leaves no count: every write that ended a transaction counts.
-    return !session_.commits.logged() && wrote && sqlite3_get_autocommit(session_.db.get());
-}
-
-bool BatchRunner::isPragma(sqlite3_stmt* st) {
-    const char* text = sqlite3_sql(st);
-    if (!text) return false;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    for (const char c : std::string_view("pragma"))
-        if (std::tolower(static_cast<unsigned char>(*text++)) != c) return false;
-    return true;
-}
-
-// The text of `st` without the blanks and semicolons after it.
-std::string_view BatchRunner::trimmedSql(sqlite3_stmt* st) {
-    std::string_view sql(sqlite3_sql(st));
-    while (!sql.empty() &&
-           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
-        sql.remove_suffix(1);
-    return sql;
-}
-
-// Transactions nest as on a server: a BEGIN inside a transaction and the COMMIT that ends it
-// only count, and ROLLBACK ends the outermost one. Whether `st` was such an inner statement
-// (and so is done).
-bool BatchRunner::nestedTransaction(sqlite3_stmt* st) {
-    // Most statements are told by their first letter, without measuring their text.
-    const char* text = sqlite3_sql(st);
-    if (!text || (text[0] != 'b' && text[0] != 'c' && text[0] != 'r')) return false;
-    const std::string_view sql = trimmedSql(st);
-    const bool begin = sql == "begin immediate";
-    const bool commit = sql == "commit";
-    if (!begin && !commit && sql != "rollback") return false;
-    const bool inTransaction = !sqlite3_get_autocommit(session_.db.get());
-    if (inTransaction && begin) {
-        ++session_.nestedBegins;
-    } else if (inTransaction && commit && session_.nestedBegins > 0) {
-        --session_.nestedBegins;
-    } else {
-        session_.nestedBegins = 0;
-        return false;
-    }
-    session_.values.rowcount = 0;
-    return true;
-}
-
-sqlite3_stmt* BatchRunner::internal(Session::Internal which) {
-    static const char* const kSql[] = {
-        "insert or replace into kivsys_procedures (name, definition) values (?1, ?2)",
-        "delete from kivsys_procedures where name = ?1",
-        "select definition from kivsys_procedures where name = ?1",
-    };
-    StatementHandle& h = session_.internal[which];
-    if (!h) {
-        sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v3(session_.db.get(), kSql[which], -1,
-                                          SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-        h.reset(raw);
-        if (rc != SQLITE_OK) failSqlite();
-    }
-    return h.get();
-}
-
-void BatchRunner::storeProcedure(const Unit& unit) {
-    sqlite3* db = session_.db.get();
-    const unsigned long long commitsBefore = session_.commits.count();
-    sqlite3_stmt* st = internal(Session::StoreProcedure);
-    const ResetWhenDone reset(st);
-    sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, unit.source.data(), static_cast<int>(unit.source.size()),
-                      SQLITE_STATIC);
-    // The engine's own row is no row of the batch's: @@identity stays as it was.
-    const sqlite3_int64 previousRowid = sqlite3_last_insert_rowid(db);
-    const int rc = sqlite3_step(st);
-    sqlite3_set_last_insert_rowid(db, previousRowid);
-    if (rc != SQLITE_DONE) failSqlite();
-    if (committed(commitsBefore, true) && !session_.file.unchanged()) throw FileGone{};
-    session_.values.rowcount = 0;
-}
-
-void BatchRunner::dropStoredProcedure(const Unit& unit) {
-    const unsigned long long commitsBefore = session_.commits.count();
-    sqlite3_stmt* st = internal(Session::DropProcedure);
-    const ResetWhenDone reset(st);
-    sqlite3_bind_text(st, 1, unit.name.data(), static_cast<int>(unit.name.size()), SQLITE_STATIC);
-    if (sqlite3_step(st) != SQLITE_DONE) failSqlite();
-    if (committed(commitsBefore, true) && !session_.file.unchanged()) throw FileGone{};
-    session_.values.rowcount = 0;
-    if (sqlite3_changes64(session_.db.get()) == 0 && !unit.ifExists)
-        fail(3701, QStringLiteral("Cannot drop the procedure '%1', because it does not exist or "
-                                  "you do not have permission.")
-                       .arg(QString::fromStdString(unit.name)));
-}
-
 void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
     if (lowerAscii(name) == "sp_server_info") {
         std::optional<long long> wanted;
@@ -542,53 +417,10 @@ void BatchRunner::callProcedure(const std::string& name, const Scope& args) {
             result_.emplace(std::move(rows));
         return;
     }
-    std::shared_ptr<CompiledBatch> body;
-    {
-        sqlite3_stmt* st = internal(Session::FindProcedure);
-        const ResetWhenDone reset(st);
-        sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
-        if (rc != SQLITE_ROW)
-            fail(2812, QStringLiteral("Could not find stored procedure '%1'.")
-                           .arg(QString::fromStdString(name)));
-        if (nesting_ >= kMaxNesting)
-            fail(217,
-                 QStringLiteral("Maximum stored procedure nesting level exceeded (limit 32)."));
-        // A procedure re-created in between has another definition, and so another body.
-        const std::string_view definition(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                          static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-        body = session_.statements.get(StatementCache::Kind::Procedure, definition);
-    }
-    if (body->shapeError) throw *body->shapeError;
-    const ProcedureShape& shape = body->shape;
-    const QString shown = QString::fromStdString(shape.name);
-    Scope scope;
-    size_t position = 0;
-    for (const auto& [argName, value] : args) {
-        if (argName.empty()) {
-            if (position >= shape.params.size())
-                fail(8144,
-                     QStringLiteral("Procedure or function %1 has too many arguments specified.")
-                         .arg(shown));
-            scope.emplace_back(shape.params[position++].first, value);
-        } else {
-            bool known = false;
-            for (const auto& p : shape.params) known = known || p.first == argName;
-            if (!known)
-                fail(8145, QStringLiteral("@%1 is not a parameter for procedure %2.")
-                               .arg(QString::fromStdString(argName), shown));
-            scope.emplace_back(argName, value);
-        }
-    }
-    for (const auto& [pname, def] : shape.params) {
-        if (lookup(scope, pname)) continue;
-        if (!def)
-            fail(201, QStringLiteral("Procedure or function '%1' expects parameter '@%2', which "
-                                     "was not supplied.")
-                          .arg(shown, QString::fromStdString(pname)));
-        scope.emplace_back(pname, *def);
-    }
+    const std::shared_ptr<CompiledBatch> body = procedures_.find(name);
+    if (nesting_ >= kMaxNesting)
+        fail(217, QStringLiteral("Maximum stored procedure nesting level exceeded (limit 32)."));
+    Scope scope = StoredProcedures::arguments(body->shape, args);
     ++nesting_;
     struct Leave {
         int& n;

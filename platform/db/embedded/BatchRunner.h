@@ -12,6 +12,7 @@
 #include "../RowSet.h"
 #include "CompiledBatch.h"
 #include "Session.h"
+#include "StoredProcedures.h"
 #include "VariableScope.h"
 
 namespace plat::db::embedded {
@@ -19,7 +20,7 @@ namespace plat::db::embedded {
 class BatchRunner {
   public:
     BatchRunner(Session& session, std::vector<DriverMessage>& messages)
-        : session_(session), messages_(messages) {}
+        : session_(session), messages_(messages), procedures_(session) {}
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 
@@ -40,21 +41,11 @@ class BatchRunner {
     void bindValues(const std::vector<QString>* values) { values_ = values; }
 
   private:
-    [[noreturn]] void failSqlite();
-
     void runUnits(CompiledBatch& batch, std::vector<Unit>& units, Scope& scope);
     void runUnit(CompiledBatch& batch, Unit& unit, Scope& scope);
     // Runs every statement of `text`; with `owner` kept by the cache, the statements are kept
     // in `text` for the next run.
     void runSql(CompiledBatch* owner, StatementText& text, const Scope& scope);
-    // A BEGIN or COMMIT inside a transaction only counts, as transactions nest on a server:
-    // whether `st` was one (and so is done).
-    bool nestedTransaction(sqlite3_stmt* st);
-    static std::string_view trimmedSql(sqlite3_stmt* st);
-    // Whether the statement that ran since the log's count was `commitsBefore` committed
-    // something into the file (`wrote`: it wrote, or it ended a transaction).
-    bool committed(unsigned long long commitsBefore, bool wrote) const;
-    static bool isPragma(sqlite3_stmt* st);
     // `owner` (null unless kept by the cache) holds `kept`, whose values are shared with
     // the next run's.
     void runStatement(sqlite3_stmt* st, KeptStatement* kept, const Scope& scope,
@@ -73,13 +64,12 @@ class BatchRunner {
     const QByteArray& boundValue(size_t n);
     void print(const Unit& unit, const Scope& scope);
 
-    sqlite3_stmt* internal(Session::Internal which);
-    void storeProcedure(const Unit& unit);
-    void dropStoredProcedure(const Unit& unit);
+    // Runs procedure `name` (or the server-information call) with `args`.
     void callProcedure(const std::string& name, const Scope& args);
 
     Session& session_;
     std::vector<DriverMessage>& messages_;
+    StoredProcedures procedures_;
     std::optional<RowSet> result_;
     std::vector<StatementResult>* all_ = nullptr;
     ResultSink* sink_ = nullptr;

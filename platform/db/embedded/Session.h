@@ -50,6 +50,11 @@ struct Session {
     // transaction only; whether the session has its row now, else the reason in `error`.
     bool writeSessionRow(QString* error);
 
+    // Raises the failure of the session's last SQLite call as a StatementFailure (a wait the
+    // watch ended as cancelled or timed out, a T-SQL function's failure with its number), or
+    // FileGone when a commit into a replaced file was turned into a rollback.
+    [[noreturn]] void failSqlite();
+
     // Finalizes every statement the session keeps.
     void dropStatements() {
         statements.clear();

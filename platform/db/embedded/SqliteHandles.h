@@ -18,6 +18,23 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// Resets a kept statement (releasing its locks) and clears its values once it has run; does
+// nothing for a null statement.
+class ResetWhenDone {
+  public:
+    explicit ResetWhenDone(sqlite3_stmt* st) : st_(st) {}
+    ResetWhenDone(const ResetWhenDone&) = delete;
+    ResetWhenDone& operator=(const ResetWhenDone&) = delete;
+    ~ResetWhenDone() {
+        if (!st_) return;
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+
+  private:
+    sqlite3_stmt* st_;
+};
+
 // Runs statements without results; on failure returns false and, when asked, the message.
 bool execSimple(sqlite3* db, const char* sql, QString* error);
 
