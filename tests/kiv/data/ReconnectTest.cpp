@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 #include <memory>
 
 #include "DataFixture.h"
@@ -37,6 +38,20 @@ class Reconnect : public ::testing::Test {
         const auto texts = desktop.messageTexts();
         return QStringList(texts.begin(), texts.end());
     }
+    // Two uses while the database is away, then `bringBack()`: the first use tells what went
+    // wrong in one box, the second that it could not reconnect, and the use after the return
+    // works without a box. Writes 1 and 2 must not land, 3 must.
+    void awayForTwoUsesAndBack(const std::function<void()>& bringBack) {
+        bool ran = true;
+        EXPECT_EQ(use("insert into dbo.Seen values (1)", &ran).size(), 1);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(use("insert into dbo.Seen values (2)", &ran),
+                  QStringList{"KIV lost its connection and tried to reconnect but could not."});
+        EXPECT_FALSE(ran);
+        bringBack();
+        EXPECT_EQ(use("insert into dbo.Seen values (3)", &ran), QStringList{});
+        EXPECT_TRUE(ran);
+    }
 
     plat::RecordingDesktopServices desktop;
 };
@@ -50,17 +65,8 @@ TEST_F(Reconnect, EmbeddedFileAwayForAUseAndBack) {
 
     const QString away = db.dataSource() + ".away";
     ASSERT_TRUE(QFile::rename(db.dataSource(), away));
-    bool ran = true;
     // The write notices the file is gone; the next use finds no file to open again.
-    EXPECT_EQ(use("insert into dbo.Seen values (1)", &ran).size(), 1);
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(use("insert into dbo.Seen values (2)", &ran),
-              QStringList{"KIV lost its connection and tried to reconnect but could not."});
-    EXPECT_FALSE(ran);
-
-    ASSERT_TRUE(QFile::rename(away, db.dataSource()));
-    EXPECT_EQ(use("insert into dbo.Seen values (3)", &ran), QStringList{});
-    EXPECT_TRUE(ran);
+    awayForTwoUsesAndBack([&] { ASSERT_TRUE(QFile::rename(away, db.dataSource())); });
     EXPECT_EQ(db.scalar("select group_concat(N) from dbo.Seen"), "3");
 }
 
@@ -122,17 +128,8 @@ TEST_F(Reconnect, PostgresServerDownForAUseAndBack) {
     ASSERT_TRUE(desktop.events().empty()) << desktop.messageTexts().front().toStdString();
 
     server.stop();
-    bool ran = true;
     // The statement finds the link broken; the next use finds no server to open again.
-    EXPECT_EQ(use("insert into dbo.Seen values (1)", &ran).size(), 1);
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(use("insert into dbo.Seen values (2)", &ran),
-              QStringList{"KIV lost its connection and tried to reconnect but could not."});
-    EXPECT_FALSE(ran);
-
-    ASSERT_TRUE(server.startAgain(&why)) << why.toStdString();
-    EXPECT_EQ(use("insert into dbo.Seen values (3)", &ran), QStringList{});
-    EXPECT_TRUE(ran);
+    awayForTwoUsesAndBack([&] { ASSERT_TRUE(server.startAgain(&why)) << why.toStdString(); });
     ReleaseConnection();
     plat::db::ClientConnection check;
     check.open("Provider=MSDASQL;Data Source=kivpgreconnect;User ID=postgres;Password=");
