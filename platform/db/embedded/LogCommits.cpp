@@ -7,10 +7,11 @@
 
 #include <cstring>
 
+#include "SqliteHandles.h"
+
 namespace plat::db::embedded {
 
 void LogCommits::install(sqlite3* db, const FileIdentity* file) {
-    db_ = db;
     file_ = file;
     sqlite3_preupdate_hook(db, &LogCommits::rowHook, this);
     sqlite3_wal_hook(db, &LogCommits::walHook, this);
@@ -59,15 +60,11 @@ bool LogCommits::takeRefused() {
 }
 
 void LogCommits::journalModeMayHaveChanged(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(db, "pragma dbo.journal_mode", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        wal = mode && ::strcasecmp(mode, "wal") == 0;
-    }
-    sqlite3_finalize(st);
-    logged_ = wal;
+    const StatementHandle st = prepare(db, "pragma dbo.journal_mode");
+    const char* mode = st && sqlite3_step(st.get()) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))
+                           : nullptr;
+    logged_ = mode && ::strcasecmp(mode, "wal") == 0;
 }
 
 }  // namespace plat::db::embedded

@@ -57,7 +57,6 @@ class LogCommits {
     // A transaction ended: what it changed is no longer to be looked at.
     void ended();
 
-    sqlite3* db_ = nullptr;
     const FileIdentity* file_ = nullptr;
     unsigned long long count_ = 0;
     bool changed_ = false;  // since the last transaction ended
