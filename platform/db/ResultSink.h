@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "../PlatformExport.h"
 #include "../Value.h"
 
 namespace plat::db {
@@ -31,5 +32,11 @@ class ResultSink {
 inline QString binaryText(const char* bytes, qsizetype size) {
     return QStringLiteral("0x") + QString::fromLatin1(QByteArray(bytes, size).toHex().toUpper());
 }
+
+class RowSet;
+
+// Hands every row of `rows`, from its current position to its end, to `sink`: its columns, each
+// row, and the end with the count of rows handed.
+PLATFORM_EXPORT void streamRows(RowSet& rows, ResultSink& sink);
 
 }  // namespace plat::db

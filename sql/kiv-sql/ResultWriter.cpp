@@ -89,18 +89,7 @@ void ResultWriter::endRows(long long count) {
 }
 
 void ResultWriter::writeRows(plat::db::RowSet& rows) {
-    if (!rows.isOpen()) return;
-    QStringList names;
-    for (int c = 0; c < rows.fieldCount(); ++c) names << rows.fieldName(c);
-    columns(names);
-    long long count = 0;
-    std::vector<plat::Value> values;
-    for (; !rows.eof(); rows.moveNext(), ++count) {
-        values.clear();
-        for (int c = 0; c < rows.fieldCount(); ++c) values.push_back(rows.value(c));
-        row(values);
-    }
-    endRows(count);
+    if (rows.isOpen()) plat::db::streamRows(rows, *this);
 }
 
 void ResultWriter::information(const QString& text) {

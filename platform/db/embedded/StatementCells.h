@@ -22,7 +22,5 @@ Value columnValue(sqlite3_stmt* st, int c, KeptStatement* kept, size_t cell, boo
 Value streamedValue(sqlite3_stmt* st, int c);
 // The result's column names; a kept statement keeps them until SQLite prepares it again.
 QStringList columnNames(sqlite3_stmt* st, int columns, KeptStatement* kept);
-// Hands a row set made by the engine itself to a sink.
-void streamRows(RowSet& rows, ResultSink& sink);
 
 }  // namespace plat::db::embedded
