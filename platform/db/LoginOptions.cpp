@@ -70,7 +70,13 @@ LoginOptions::Outcome LoginOptions::parseCommandLine(QCommandLineParser& parser,
         return Outcome::Help;
     }
     if (!parsed) {
-        message = usageError(program, parser.errorText());
+        // Several unknown letters are one word taken apart, which may be a password typed
+        // after another option: only the first letter is named.
+        const QStringList unknown = parser.unknownOptionNames();
+        message =
+            usageError(program, unknown.size() > 1
+                                    ? QStringLiteral("Unknown option '%1'.").arg(unknown.front())
+                                    : parser.errorText());
         return Outcome::Invalid;
     }
     if (!parser.positionalArguments().isEmpty()) {

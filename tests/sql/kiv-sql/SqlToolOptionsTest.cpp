@@ -69,6 +69,8 @@ TEST(SqlToolOptions, MistakesAreUsageErrors) {
         // A password is refused, and not repeated, however it is joined.
         {{"-S", "x.db", "-Psecret"}, "KIV_SQL_PASSWORD"},
         {{"-S", "x.db", "-P", "secret"}, "KIV_SQL_PASSWORD"},
+        // Joined to another letter, it is not spelled out letter by letter either.
+        {{"-S", "x.db", "-psecret"}, "Unknown option 'p'."},
         {{"-Q", "select 1"}, "option -S is required"},
         {{"-S", "x.db", "-Q", "  "}, "option -Q needs a query"},
         {{"-S", "x.db", "-Q", "select 1", "-i", "a.sql"}, "cannot be used together"},
