@@ -19,21 +19,15 @@ class NoNotices : public ConnectionNotices {
 
 // Set once when the library loads, read by every thread.
 std::atomic<ConnectionNotices*> g_default{nullptr};
-thread_local ConnectionNotices* t_notices = nullptr;
 
 }  // namespace
 
 ConnectionNotices::~ConnectionNotices() = default;
 
 ConnectionNotices& connectionNotices() {
-    if (t_notices) return *t_notices;
     if (ConnectionNotices* d = g_default.load()) return *d;
     static NoNotices none;
     return none;
-}
-
-void SetConnectionNotices(ConnectionNotices* notices) {
-    t_notices = notices;
 }
 
 void SetDefaultConnectionNotices(ConnectionNotices* notices) {

@@ -30,10 +30,8 @@ class KIV_EXPORT ConnectionNotices {
     virtual void newerVersionInUse(const QString& running, const QString& recorded) = 0;
 };
 
-// The notices of this thread's data module: those set for it, else the default.
+// The notices of the data module: those the controls set, else none (nothing shown, No).
 KIV_EXPORT ConnectionNotices& connectionNotices();
-// Sets this thread's notices (null: the default again); `notices` must outlive their use.
-KIV_EXPORT void SetConnectionNotices(ConnectionNotices* notices);
 // Sets the default of every thread (the controls do so when the library is loaded).
 KIV_EXPORT void SetDefaultConnectionNotices(ConnectionNotices* notices);
 
