@@ -95,6 +95,8 @@ bool InitializeConnection(const QString& dataSource, const QString& database, co
         }
         t.cnShared->setConnectionTimeout(30);
         t.cnShared->setCommandTimeout(0);
+        // The reason of an earlier failed opening is not this one's.
+        t.sOpenFailure.clear();
         try {
             fromClient([&] {
                 t.cnShared->open(
