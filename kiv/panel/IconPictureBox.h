@@ -16,8 +16,9 @@ class KIV_EXPORT IconPictureBox : public QLabel {
 
     int icon() const { return icon_; }
     // Shows picture `number` of the icon library; 0 or an unknown number removes the picture.
-    // The accessible name follows: "Icon 3 (Exclamation)", "Icon 120", or none. The picture
-    // shown already changes nothing.
+    // The accessible name follows with what the picture shows (the icon manifest's name), and
+    // the description with its number: "Icon 3 (Exclamation)", "Icon 120"; both empty without
+    // a picture. The picture shown already changes nothing.
     void setIcon(int number);
     void removePicture() { setIcon(0); }
 
